@@ -1,0 +1,180 @@
+// The virtual PC: the hardware and DOS services that the suite's programs use.
+//
+// Programs reach every device through these functions: ports, real-mode memory,
+// software interrupts, the keyboard and console, DOS files and directories, the
+// serial ports (through ports) and program replacement. Nothing else of the
+// host is visible to them except ordinary C++ and stdio on host paths that the
+// DOS layer hands out.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vpc {
+
+// ---------------------------------------------------------------- start-up
+
+// Which kind of program runs: a console program never opens a window; a
+// graphics program needs a screen (window or headless).
+enum class program_kind { console, graphics };
+
+// The front end that drives the machine, chosen from the settings.
+enum class front_end { window, terminal, headless };
+
+// Reads the settings (VPC_* variables), picks the front end, powers the
+// devices on (text mode 3 on the chosen board) and registers the shut-down
+// that runs at exit (terminal restored, window closed, transcript flushed).
+// A graphics program without a reachable display says so in one line and
+// ends. Call once, first thing in main. Calling any other entry first starts
+// the machine as a console program.
+void pc_start(program_kind kind, const char* program_name);
+
+front_end current_front_end();
+
+// Ends the program: runs the shut-down and exits with the status.
+[[noreturn]] void pc_exit(int status);
+
+// ---------------------------------------------------------------- CPU
+
+// Registers of a software interrupt, as the C run-time's int86 passes them.
+struct regs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0;
+    uint16_t cflag = 0;
+
+    uint8_t ah() const { return uint8_t(ax >> 8); }
+    uint8_t al() const { return uint8_t(ax); }
+    uint8_t bh() const { return uint8_t(bx >> 8); }
+    uint8_t bl() const { return uint8_t(bx); }
+    uint8_t ch() const { return uint8_t(cx >> 8); }
+    uint8_t cl() const { return uint8_t(cx); }
+    uint8_t dh() const { return uint8_t(dx >> 8); }
+    uint8_t dl() const { return uint8_t(dx); }
+    void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
+    void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+    void set_bh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | (v << 8)); }
+    void set_bl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
+    void set_ch(uint8_t v) { cx = uint16_t((cx & 0x00FF) | (v << 8)); }
+    void set_cl(uint8_t v) { cx = uint16_t((cx & 0xFF00) | v); }
+    void set_dh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | (v << 8)); }
+    void set_dl(uint8_t v) { dx = uint16_t((dx & 0xFF00) | v); }
+};
+
+// Software interrupt: 10h (video BIOS) and 33h (mouse driver). Others are
+// ignored (registers unchanged).
+void int86(int intno, regs& r);
+
+// Port input and output. A word access touches port and port + 1 (low byte
+// first), as the 8086 does. Unclaimed ports read FFh.
+uint8_t inp(uint16_t port);
+void outp(uint16_t port, uint8_t value);
+uint16_t inpw(uint16_t port);
+void outpw(uint16_t port, uint16_t value);
+
+// Interrupt flag: kept for the port sequences that the programs bracket
+// with it; the machine has no interrupts to hold off.
+void disable();
+void enable();
+
+// Real-mode memory by segment and offset. Reached: the BIOS data area
+// (0040h), the graphics window A000:0000-FFFF (through the write mode, bit
+// mask, latches and banks of the video card), text memory B800h/B000h and
+// the video ROM C000:0000-00FF. Elsewhere reads give 0 and writes vanish.
+uint8_t peekb(uint16_t seg, uint16_t off);
+void pokeb(uint16_t seg, uint16_t off, uint8_t value);
+uint16_t peek(uint16_t seg, uint16_t off);   // little-endian word
+void poke(uint16_t seg, uint16_t off, uint16_t value);
+
+// ---------------------------------------------------------------- keyboard
+
+// Key-waiting test; never takes a script step and never blocks.
+bool kbhit();
+// Unbuffered read without echo: waits for a key. An extended key arrives as
+// 0, then its scan code on the next call. At the end of the input (a pipe
+// that has ended) it returns Esc (27); a headless script that is used up
+// ends the run instead.
+int getch();
+// As getch, with the character echoed on the console.
+int getche();
+
+// ---------------------------------------------------------------- console
+
+// Console output: a BIOS teletype into text memory (and the transcript in
+// headless runs); in the terminal front end it is the terminal.
+void con_putc(char c);
+void con_puts(std::string_view s);  // no newline added
+int con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Formatted console input, like the run-time's buffered standard input:
+// a whole line is typed (with echo and Backspace), then words are taken from
+// it one at a time; a key read (getch) takes the next key typed after that
+// line, never the rest of it.
+//
+// Next white-space-delimited word, reading new lines as needed; false at the
+// end of input.
+bool con_read_word(std::string& word);
+// The rest of the current line, or a whole new line when none is pending;
+// false at the end of input.
+bool con_read_line(std::string& line);
+// Drops what is left of the current line (after input that did not parse).
+void con_discard_line();
+
+// ---------------------------------------------------------------- DOS
+
+// The host path of a DOS name (drive letters, '\' and '/', case-insensitive
+// lookup of every existing component). For a name to be created the last
+// component keeps the case given. Empty when the drive has no disk or a
+// directory on the way does not exist.
+std::string dos_host_path(std::string_view dos_name, bool for_create = false);
+
+// Opens a file by DOS name with an fopen mode ("rb", "wb", "r+b", "a"...).
+// A name that is a directory fails. Files opened here are tracked for
+// dos_close_all.
+std::FILE* dos_fopen(std::string_view dos_name, const char* mode);
+int dos_fclose(std::FILE* f);
+// Closes every file that dos_fopen opened.
+void dos_close_all();
+// Removes and renames by DOS name; 0 on success, -1 on failure.
+int dos_remove(std::string_view dos_name);
+int dos_rename(std::string_view from, std::string_view to);
+
+// One entry of a directory search.
+struct dos_find {
+    std::string name;    // the file's name as stored
+    uint32_t size = 0;
+    uint16_t date = 0;   // DOS date word
+    uint16_t time = 0;   // DOS time word
+    // search state
+    std::vector<std::string> matches_;
+    std::string dir_;
+    size_t next_ = 0;
+};
+// Find first and next: DOS wildcards, plain files only; false when no (more)
+// files match.
+bool dos_findfirst(std::string_view pattern, dos_find& f);
+bool dos_findnext(dos_find& f);
+
+// Current drive (0 = A:) and directory.
+int dos_getdrive();
+bool dos_setdrive(int drive);
+// "C:\DIR\SUB" style path of the current directory of a drive (0 = current).
+std::string dos_getcwd(int drive = 0);
+bool dos_chdir(std::string_view dos_path);
+
+// DOS date and time words of a host time.
+uint16_t dos_date_word(std::time_t t);
+uint16_t dos_time_word(std::time_t t);
+
+// Time of day in milliseconds since midnight.
+uint32_t time_of_day_ms();
+
+// Program replacement: runs `program` (searched along the host PATH, never
+// the current directory) with the arguments, after restoring the terminal
+// and closing the window. Returns -1 only when the start fails; the program
+// then goes on.
+int dos_exec(const char* program, const std::vector<std::string>& args);
+
+}  // namespace vpc
