@@ -73,6 +73,8 @@ void mouse_set_installed(bool on);
 // Called by the bus every few thousand memory writes: lets the window
 // refresh while a program draws. Cheap when nothing is due.
 void frontend_tick();
+// Before program replacement: restore the terminal and close the window.
+void frontend_before_exec();
 
 // ---------------------------------------------------------------- DOS (dos.cpp)
 

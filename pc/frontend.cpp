@@ -35,5 +35,6 @@ void mouse_host_move(int, int) {}
 void mouse_host_button(int, bool) {}
 void mouse_set_installed(bool) {}
 void frontend_tick() {}
+void frontend_before_exec() {}
 }  // namespace dev
 }  // namespace vpc
