@@ -1,22 +1,502 @@
-// Placeholder DOS services: replaced by the DOS name translation.
+// DOS services on the host: drive letters mapped onto host directories, DOS
+// names looked up without regard to case, the per-drive current directory,
+// find first and next with DOS wildcards, DOS date and time words, the time
+// of day and program replacement along the host PATH.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "pc/devices.h"
+#include "pc/dos_match.h"
 
 namespace vpc {
-std::string dos_host_path(std::string_view n, bool) { return std::string(n); }
-std::FILE* dos_fopen(std::string_view n, const char* m) { return std::fopen(std::string(n).c_str(), m); }
-int dos_fclose(std::FILE* f) { return std::fclose(f); }
-void dos_close_all() {}
-int dos_remove(std::string_view) { return -1; }
-int dos_rename(std::string_view, std::string_view) { return -1; }
-bool dos_findfirst(std::string_view, dos_find&) { return false; }
-bool dos_findnext(dos_find&) { return false; }
-int dos_getdrive() { return 2; }
-bool dos_setdrive(int) { return false; }
-std::string dos_getcwd(int) { return "C:\\"; }
-bool dos_chdir(std::string_view) { return false; }
-uint16_t dos_date_word(std::time_t) { return 0; }
-uint16_t dos_time_word(std::time_t) { return 0; }
-uint32_t time_of_day_ms() { return 0; }
-int dos_exec(const char*, const std::vector<std::string>&) { return -1; }
-namespace dev { void dos_reset_from_settings() {} }
+
+namespace {
+
+constexpr int drive_count = 26;
+constexpr int drive_c = 2;
+
+struct drive_state {
+    std::string root;               // host directory; empty: no disk
+    std::vector<std::string> cwd;   // current directory below the root, in host case
+};
+
+struct dos_state {
+    bool ready = false;
+    std::array<drive_state, drive_count> drives;
+    int current = drive_c;
+    std::vector<std::FILE*> open_files;
+};
+
+dos_state dos;
+
+void ensure_ready()
+{
+    if (!dos.ready) dev::dos_reset_from_settings();
+}
+
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+// A DOS name ends at its first NUL, as the C string it stands for.
+std::string_view c_string(std::string_view s)
+{
+    const size_t nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+std::string join(const std::string& dir, std::string_view name)
+{
+    std::string r = dir;
+    if (r.empty() || r.back() != '/') r += '/';
+    r += name;
+    return r;
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` whose name equals `name` without regard to case: the
+// exact spelling when it exists, else the first such entry in byte order.
+bool lookup(const std::string& dir, const std::string& name, std::string& found)
+{
+    struct stat st;
+    if (::lstat(join(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return true;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (equal_nocase(n, name) && (!any || n < std::string_view(found))) {
+            found = std::string(n);
+            any = true;
+        }
+    }
+    ::closedir(d);
+    return any;
+}
+
+// A DOS name resolved onto the host.
+struct resolved {
+    bool ok = false;
+    int drive = -1;                  // -1: an absolute host path
+    std::vector<std::string> parts;  // components below the drive's root, host case
+    std::string host;
+};
+
+// Drives, '\' and '/', "." and ".." (never above a root) and lookup of every
+// existing component without regard to case; a missing last component keeps
+// the case given. A name beginning with '/' is an absolute host path.
+resolved resolve(std::string_view name)
+{
+    ensure_ready();
+    resolved r;
+    name = c_string(name);
+    if (name.empty()) return r;
+
+    std::string base;
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    if (name[0] == '/') {
+        base = "/";
+    } else {
+        int drive = dos.current;
+        if (name.size() >= 2 && name[1] == ':') {
+            const char letter = upper(name[0]);
+            if (letter < 'A' || letter > 'Z') return r;
+            drive = letter - 'A';
+            pos = 2;
+        }
+        if (dos.drives[drive].root.empty()) return r;
+        r.drive = drive;
+        base = dos.drives[drive].root;
+        if (pos >= name.size() || !is_sep(name[pos])) parts = dos.drives[drive].cwd;
+    }
+
+    while (pos < name.size()) {
+        size_t end = pos;
+        while (end < name.size() && !is_sep(name[end])) ++end;
+        const std::string_view part = name.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(part);
+    }
+
+    std::string path = base;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        std::string actual;
+        if (!lookup(path, parts[i], actual)) {
+            if (!last) return r;
+            actual = parts[i];
+        }
+        path = join(path, actual);
+        if (!last && !is_directory(path)) return r;
+        parts[i] = actual;
+    }
+    r.ok = true;
+    r.parts = std::move(parts);
+    r.host = std::move(path);
+    return r;
+}
+
+// A mapped drive's host directory: absolute, normalised, no trailing '/'.
+std::string host_directory(const char* value)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(value, ec);
+    if (ec) return {};
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+uint32_t clamp_size(off_t size)
+{
+    if (size < 0) return 0;
+    if (uint64_t(size) > UINT32_MAX) return UINT32_MAX;
+    return uint32_t(size);
+}
+
+bool local_time(std::time_t t, std::tm& out)
+{
+    return ::localtime_r(&t, &out) != nullptr;
+}
+
+bool ends_with_nocase(std::string_view s, std::string_view tail)
+{
+    return s.size() > tail.size() && equal_nocase(s.substr(s.size() - tail.size()), tail);
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// One field of a DOS wildcard match: '*' matches the rest of the field, '?'
+// one character or the blank padding beyond the name.
+bool field_match(std::string_view pat, std::string_view name)
+{
+    size_t i = 0;
+    for (; i < pat.size(); ++i) {
+        const char p = pat[i];
+        if (p == '*') return true;
+        if (i >= name.size()) {
+            if (p != '?') return false;
+            continue;
+        }
+        if (p != '?' && upper(p) != upper(name[i])) return false;
+    }
+    return i >= name.size();
+}
+
+void split_at_last_dot(std::string_view s, std::string_view& base, std::string_view& ext)
+{
+    const size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = s;
+        ext = {};
+    } else {
+        base = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+}  // namespace
+
+namespace dev {
+
+bool dos_wild_match(std::string_view pattern, std::string_view name)
+{
+    if (pattern.empty() || name.empty()) return false;
+    std::string_view pb, pe, nb, ne;
+    split_at_last_dot(pattern, pb, pe);
+    split_at_last_dot(name, nb, ne);
+    return field_match(pb, nb) && field_match(pe, ne);
+}
+
+void dos_reset_from_settings()
+{
+    dos.ready = true;
+    dos.current = drive_c;
+    for (auto& d : dos.drives) d = drive_state{};
+
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd)) dos.drives[drive_c].root = cwd;
+
+    for (int d = drive_c; d < drive_count; ++d) {
+        const std::string var = std::string("VPC_DRIVE_") + char('A' + d);
+        const char* value = std::getenv(var.c_str());
+        if (!value || !*value) continue;
+        std::string dir = host_directory(value);
+        if (dir.empty() || !is_directory(dir)) {
+            std::fprintf(stderr, "vpc: %s: '%s' is not a directory; drive %c: has no disk\n", var.c_str(), value,
+                         char('A' + d));
+            dir.clear();
+        }
+        dos.drives[d].root = dir;
+    }
+}
+
+}  // namespace dev
+
+std::string dos_host_path(std::string_view dos_name, bool for_create)
+{
+    // Lookup is the same either way: an existing file is found whatever the
+    // case asked for (so a "create" overwrites it, as DOS does), and a new
+    // last component keeps the case given.
+    (void)for_create;
+    resolved r = resolve(dos_name);
+    return r.ok ? r.host : std::string();
+}
+
+std::FILE* dos_fopen(std::string_view dos_name, const char* mode)
+{
+    if (!mode) return nullptr;
+    const resolved r = resolve(dos_name);
+    if (!r.ok) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (is_directory(r.host)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    // DOS text mode ('t') is the host's only mode; the readers handle CR LF.
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m += *p;
+    std::FILE* f = std::fopen(r.host.c_str(), m.c_str());
+    if (f) dos.open_files.push_back(f);
+    return f;
+}
+
+int dos_fclose(std::FILE* f)
+{
+    if (!f) return EOF;
+    auto it = std::find(dos.open_files.begin(), dos.open_files.end(), f);
+    if (it != dos.open_files.end()) dos.open_files.erase(it);
+    return std::fclose(f);
+}
+
+void dos_close_all()
+{
+    std::vector<std::FILE*> files;
+    files.swap(dos.open_files);
+    for (std::FILE* f : files) std::fclose(f);
+}
+
+int dos_remove(std::string_view dos_name)
+{
+    const resolved r = resolve(dos_name);
+    if (!r.ok) return -1;
+    struct stat st;
+    if (::lstat(r.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return ::unlink(r.host.c_str()) == 0 ? 0 : -1;
+}
+
+int dos_rename(std::string_view from, std::string_view to)
+{
+    const resolved a = resolve(from);
+    const resolved b = resolve(to);
+    if (!a.ok || !b.ok) return -1;
+    struct stat sa, sb;
+    if (::lstat(a.host.c_str(), &sa) != 0) return -1;
+    // As on DOS, an existing target is never replaced.
+    if (::lstat(b.host.c_str(), &sb) == 0) {
+        return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && a.host == b.host) ? 0 : -1;
+    }
+    return std::rename(a.host.c_str(), b.host.c_str()) == 0 ? 0 : -1;
+}
+
+bool dos_findfirst(std::string_view pattern, dos_find& f)
+{
+    f = dos_find{};
+    pattern = c_string(pattern);
+    size_t cut = 0;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (is_sep(pattern[i])) cut = i + 1;
+    if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') cut = 2;
+    const std::string_view dir_part = pattern.substr(0, cut);
+    const std::string_view file_part = pattern.substr(cut);
+    if (file_part.empty()) return false;
+
+    const resolved dir = resolve(dir_part.empty() ? std::string_view(".") : dir_part);
+    if (!dir.ok || !is_directory(dir.host)) return false;
+
+    DIR* d = ::opendir(dir.host.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        // Names beginning with a dot are the host's hidden files.
+        if (n.empty() || n[0] == '.') continue;
+        if (!dev::dos_wild_match(file_part, n)) continue;
+        f.matches_.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(f.matches_.begin(), f.matches_.end());
+    f.dir_ = dir.host;
+    return dos_findnext(f);
+}
+
+bool dos_findnext(dos_find& f)
+{
+    while (f.next_ < f.matches_.size()) {
+        const std::string& n = f.matches_[f.next_++];
+        struct stat st;
+        if (::stat(join(f.dir_, n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        f.name = n;
+        f.size = clamp_size(st.st_size);
+        f.date = dos_date_word(st.st_mtime);
+        f.time = dos_time_word(st.st_mtime);
+        return true;
+    }
+    return false;
+}
+
+int dos_getdrive()
+{
+    ensure_ready();
+    return dos.current;
+}
+
+bool dos_setdrive(int drive)
+{
+    ensure_ready();
+    if (drive < 0 || drive >= drive_count || dos.drives[drive].root.empty()) return false;
+    dos.current = drive;
+    return true;
+}
+
+std::string dos_getcwd(int drive)
+{
+    ensure_ready();
+    const int d = drive == 0 ? dos.current : drive - 1;
+    if (d < 0 || d >= drive_count || dos.drives[d].root.empty()) return {};
+    std::string s;
+    s += char('A' + d);
+    s += ":\\";
+    for (size_t i = 0; i < dos.drives[d].cwd.size(); ++i) {
+        if (i) s += '\\';
+        s += dos.drives[d].cwd[i];
+    }
+    return s;
+}
+
+bool dos_chdir(std::string_view dos_path)
+{
+    const resolved r = resolve(dos_path);
+    if (!r.ok || r.drive < 0 || !is_directory(r.host)) return false;
+    dos.drives[r.drive].cwd = r.parts;
+    return true;
+}
+
+uint16_t dos_date_word(std::time_t t)
+{
+    std::tm lt{};
+    if (!local_time(t, lt)) return (1 << 5) | 1;
+    const int year = lt.tm_year + 1900;
+    if (year < 1980) return (1 << 5) | 1;
+    if (year > 2107) return uint16_t((127 << 9) | (12 << 5) | 31);
+    return uint16_t(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+}
+
+uint16_t dos_time_word(std::time_t t)
+{
+    std::tm lt{};
+    if (!local_time(t, lt)) return 0;
+    const int year = lt.tm_year + 1900;
+    if (year < 1980) return 0;
+    if (year > 2107) return uint16_t((23 << 11) | (59 << 5) | 29);
+    return uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | std::min(lt.tm_sec / 2, 29));
+}
+
+uint32_t time_of_day_ms()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm lt{};
+    if (!local_time(ts.tv_sec, lt)) return 0;
+    return uint32_t(((lt.tm_hour * 60 + lt.tm_min) * 60 + lt.tm_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+int dos_exec(const char* program, const std::vector<std::string>& args)
+{
+    if (!program || !*program) return -1;
+    const std::string_view prog = program;
+    // Only a bare program name is searched for: a path would run whatever a
+    // directory holds.
+    if (prog.find_first_of("/\\:") != std::string_view::npos) return -1;
+
+    // DOS program names carry .exe or .com; host programs usually have none.
+    std::vector<std::string> names{std::string(prog)};
+    if (ends_with_nocase(prog, ".exe") || ends_with_nocase(prog, ".com"))
+        names.emplace_back(prog.substr(0, prog.size() - 4));
+
+    const char* path_var = std::getenv("PATH");
+    if (!path_var) return -1;
+    const std::string_view path = path_var;
+
+    std::string found;
+    for (const std::string& name : names) {
+        size_t pos = 0;
+        while (found.empty() && pos <= path.size()) {
+            size_t end = path.find(':', pos);
+            if (end == std::string_view::npos) end = path.size();
+            const std::string_view dir = path.substr(pos, end - pos);
+            pos = end + 1;
+            // Empty and relative entries stand for the current directory.
+            if (dir.empty() || dir[0] != '/') continue;
+            const std::string candidate = join(std::string(dir), name);
+            if (is_executable_file(candidate)) found = candidate;
+        }
+        if (!found.empty()) break;
+    }
+    if (found.empty()) return -1;
+
+    // The argument vector as given, its first entry the program's own name.
+    std::vector<std::string> argv_text = args;
+    if (argv_text.empty()) argv_text.emplace_back(prog);
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    dev::frontend_before_exec();
+    std::fflush(nullptr);
+    ::execv(found.c_str(), argv.data());
+    return -1;
+}
+
 }  // namespace vpc

@@ -1,0 +1,184 @@
+// dremmit: makes a 640 x 480 screen image (.xmp) showable by tarnu. It reads
+// the file's fixed header, works out where the pixels start, and writes a
+// colour table (.pal) from the header's palette and a description (.lbl) that
+// points at the pixels inside the .xmp itself. No pixel is copied.
+//
+// The .xmp is checked to hold its whole header, its blocks and all 640 x 480
+// pixels before anything is written; the colour table is written before the
+// description, so a description is only left behind when the table it names
+// is complete.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/vpc.h"
+
+namespace {
+
+// The .xmp header as far as it is used here.
+constexpr int32_t xmp_header_size = 54734;
+constexpr int32_t xmp_block_count_at = 13048;  // int16: number of 232-byte blocks
+constexpr int32_t xmp_extra_flag_at = 13050;   // int16: 1 adds a 10000-byte block
+constexpr int32_t xmp_extra2_flag_at = 13052;  // int16: > 0 adds a 15840-byte block
+constexpr int32_t xmp_palette_at = 53966;      // 256 x red, green, blue
+constexpr int32_t xmp_block_size = 232;
+constexpr int32_t xmp_extra_size = 10000;
+constexpr int32_t xmp_extra2_size = 15840;
+constexpr int32_t image_lines = 480;
+constexpr int32_t line_samples = 640;
+constexpr int32_t xmp_pixel_bytes = image_lines * line_samples;
+
+// The description reader takes words of at most 99 characters; the longest
+// word written is the quoted image name, '<name>.xmp'.
+constexpr size_t max_base_name = 99 - 6;
+
+struct dos_file_closer {
+    void operator()(std::FILE* f) const { vpc::dos_fclose(f); }
+};
+using dos_file = std::unique_ptr<std::FILE, dos_file_closer>;
+
+int16_t get_i16(const std::vector<uint8_t>& b, int32_t off)
+{
+    return int16_t(uint16_t(b[size_t(off)] | (b[size_t(off) + 1] << 8)));
+}
+
+// Offset of the first pixel: the header, then the blocks it announces.
+int32_t pixel_start(const std::vector<uint8_t>& header)
+{
+    int32_t start = xmp_header_size;
+    int16_t blocks = get_i16(header, xmp_block_count_at);
+    if (blocks > 0) start += xmp_block_size * int32_t(blocks);
+    if (get_i16(header, xmp_extra_flag_at) == 1) start += xmp_extra_size;
+    if (get_i16(header, xmp_extra2_flag_at) > 0) start += xmp_extra2_size;
+    return start;
+}
+
+// Closes a file that was written; false when anything of it did not reach
+// the disk. A file that failed is removed where that is possible: a part of
+// a table or description is worse than none.
+bool close_written(dos_file& f, const std::string& name, bool ok)
+{
+    if (std::ferror(f.get())) ok = false;
+    if (vpc::dos_fclose(f.release()) != 0) ok = false;
+    if (!ok) {
+        vpc::con_printf("Write error on '%s'\n\n", name.c_str());
+        vpc::dos_remove(name);
+    }
+    return ok;
+}
+
+void print_usage()
+{
+    vpc::con_printf("\n\nUsage: dremmit <name>\n"
+                    "       reads <name>.xmp, a 640 x 480 screen image, and writes\n"
+                    "       <name>.pal, its colour table, and <name>.lbl, its description\n\n");
+}
+
+bool write_colour_table(const std::string& name, const std::vector<uint8_t>& header)
+{
+    dos_file f(vpc::dos_fopen(name, "w"));
+    if (!f) {
+        vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < 256 && ok; ++i) {
+        size_t p = size_t(xmp_palette_at) + size_t(3 * i);
+        ok = std::fprintf(f.get(), "%4d %3d %3d %3d\n", i, header[p], header[p + 1], header[p + 2]) > 0;
+    }
+    return close_written(f, name, ok);
+}
+
+bool write_description(const std::string& name, const std::string& base, int32_t start)
+{
+    dos_file f(vpc::dos_fopen(name, "w"));
+    if (!f) {
+        vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
+        return false;
+    }
+    const char* b = base.c_str();
+    bool ok = std::fprintf(f.get(), "FILE_TYPE          = IMAGE\n") > 0 &&
+              std::fprintf(f.get(), "IMAGE_LINES        =  %d\n", int(image_lines)) > 0 &&
+              std::fprintf(f.get(), "LINE_SAMPLES       =  %d\n", int(line_samples)) > 0 &&
+              std::fprintf(f.get(), "HEADER_BYTES       =  %ld\n", long(start)) > 0 &&
+              std::fprintf(f.get(), "IMAGE_POINTER      = '%s.xmp'\n", b) > 0 &&
+              std::fprintf(f.get(), "PAL_POINTER        = '%s.pal'\n", b) > 0 &&
+              std::fprintf(f.get(), "PALETTE_POINTER    = '%s.pal'\n", b) > 0;
+    return close_written(f, name, ok);
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '\0') {
+        print_usage();
+        return 0;
+    }
+    const std::string base = argv[1];
+    if (base.size() > max_base_name) {
+        vpc::con_printf("Name too long: '%s' (at most %d characters)\n\n", base.c_str(), int(max_base_name));
+        return 0;
+    }
+    // The description is read word by word and its names are quoted.
+    for (char c : base) {
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == '\'') {
+            vpc::con_printf("A description cannot name '%s': no spaces or quotes in the name\n\n", base.c_str());
+            return 0;
+        }
+    }
+    const std::string xmp_name = base + ".xmp";
+    const std::string lbl_name = base + ".lbl";
+    const std::string pal_name = base + ".pal";
+
+    dos_file xmp(vpc::dos_fopen(xmp_name, "rb"));
+    if (!xmp) {
+        vpc::con_printf("could not open '%s'\n", xmp_name.c_str());
+        return 0;
+    }
+    std::vector<uint8_t> header(size_t(xmp_header_size), 0);
+    size_t got = std::fread(header.data(), 1, header.size(), xmp.get());
+    if (std::ferror(xmp.get())) {
+        vpc::con_printf("Could not read '%s'\n\n", xmp_name.c_str());
+        return 0;
+    }
+    if (got < header.size()) {
+        vpc::con_printf("'%s' is too short for a screen image: %ld bytes, its header alone takes %ld\n\n",
+                        xmp_name.c_str(), long(got), long(xmp_header_size));
+        return 0;
+    }
+    const int32_t start = pixel_start(header);
+    const int32_t needed = start + xmp_pixel_bytes;
+
+    // Count the bytes after the header, up to what the pixels need.
+    int32_t have = xmp_header_size;
+    std::vector<uint8_t> chunk(65536);
+    while (have < needed) {
+        size_t want = size_t(needed - have) < chunk.size() ? size_t(needed - have) : chunk.size();
+        size_t n = std::fread(chunk.data(), 1, want, xmp.get());
+        have += int32_t(n);
+        if (n < want) break;
+    }
+    if (std::ferror(xmp.get())) {
+        vpc::con_printf("Could not read '%s'\n\n", xmp_name.c_str());
+        return 0;
+    }
+    if (have < needed) {
+        vpc::con_printf("'%s' is too short: %ld bytes, but its header, blocks and %d x %d pixels take %ld\n\n",
+                        xmp_name.c_str(), long(have), int(line_samples), int(image_lines), long(needed));
+        return 0;
+    }
+    xmp.reset();
+
+    if (!write_colour_table(pal_name, header)) return 0;
+    write_description(lbl_name, base, start);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    vpc::pc_start(vpc::program_kind::console, "dremmit");
+    return run(argc, argv);
+}

@@ -1,0 +1,66 @@
+// halvorn: fits the control points of a digitizing file to a map projection,
+// reports the residuals and converts the digitized lines to line text.
+#include <string>
+
+#include "georef/control.h"
+#include "georef/fit.h"
+#include "georef/projection.h"
+#include "pc/vpc.h"
+
+namespace {
+
+georef::control_table control_points;
+georef::predicted_table predicted;
+
+void close_report(std::FILE* report, const std::string& name)
+{
+    if (!report) return;
+    bool failed = std::ferror(report) != 0;
+    if (vpc::dos_fclose(report) != 0) failed = true;
+    if (failed) vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    vpc::pc_start(vpc::program_kind::console, "halvorn");
+    std::string name;
+    if (argc > 1) {
+        name = argv[1];
+    } else {
+        vpc::con_puts("Give input file name.  Type will be '.xyc'.\n");
+        if (!vpc::con_read_word(name)) {
+            vpc::con_puts("\nEnd of input: no file name given.\n");
+            return 0;
+        }
+    }
+    std::string base;
+    if (!georef::make_base_name(name, base)) return 0;
+
+    std::string report_name = base + ".txt";
+    std::FILE* report = vpc::dos_fopen(report_name, "w");
+    std::string xyc_name = base + ".xyc";
+    std::FILE* xyc = vpc::dos_fopen(xyc_name, "r");
+    if (!xyc) {
+        vpc::con_printf("Could not open file '%s'.\n", xyc_name.c_str());
+        close_report(report, report_name);
+        return 0;
+    }
+    if (georef::choose_projection(&georef::Constant, report) < 0) {
+        close_report(report, report_name);
+        return 255;
+    }
+    vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
+    vpc::con_puts("Give parameters.\n\n");
+    if (georef::get_projection_parameters(&georef::Constant, report) >= 0) {
+        int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points, xyc,
+                                     base, report);
+        // On its other paths fit_control has closed the digitizing file.
+        if (rc == georef::too_many_points || rc == georef::bad_control_points) vpc::dos_fclose(xyc);
+    } else {
+        vpc::dos_fclose(xyc);
+    }
+    close_report(report, report_name);
+    return 0;
+}

@@ -1,0 +1,385 @@
+// The window projection record: its set-up and the two conversions.
+#include <cmath>
+
+#include "mapproj/mapproj.h"
+#include "mapproj/projection_math.h"
+
+control cc;
+window_rect image_window;
+double lon_max = 0;
+double lon_min = 0;
+
+const map_type map_type_table[map_type_count] = {
+    {"polar stereographic", 's', "at pole"},
+    {"modified plate carree", 'p', "at image center"},
+    {"Mercator", 'm', "at equator"},
+    {"Lambert Conformal", 'l', "at image center"},
+    {"Albers Equal-Area", 'a', "at image center"},
+    {"sinusoidal", 'S', "at image center"},
+};
+
+int16_t map_type_row(char letter)
+{
+    for (int16_t i = 0; i < map_type_count; ++i)
+        if (map_type_table[i].letter == letter) return i;
+    return -1;
+}
+
+namespace mapproj_detail {
+
+namespace {
+
+// Half a degree in radians and a quarter turn, as held.
+constexpr double half_rad = 0.008726646255;
+constexpr double quarter_pi = 0.7853981;
+constexpr double half_pi_held = 1.5707962;
+// The polar stereographic scale numerator (6367.4 x 1.8670702).
+constexpr double polar_scale_km = 11888.382791479999;
+// A far-away radius, in pixels, for points whose image lies at infinity;
+// bounded afterwards.
+constexpr double far_radius = 1.0e15;
+
+double sign_of_clat(const control& c) { return c.clat < 0 ? -1.0 : 1.0; }
+
+// A cone constant kept away from 0 with its sign (0 counts as positive).
+double floor_cone(double n)
+{
+    if (std::fabs(n) >= map_min_cone) return n;
+    return n < 0 ? -map_min_cone : map_min_cone;
+}
+
+// Clamps a latitude into [-90, 90]; true when it had to.
+bool clamp_lat(double& lat)
+{
+    if (lat > 90.0) { lat = 90.0; return true; }
+    if (lat < -90.0) { lat = -90.0; return true; }
+    return false;
+}
+
+}  // namespace
+
+double bound_coord(double v, bool& outside)
+{
+    if (std::isnan(v)) { outside = true; return 0.0; }
+    if (v > map_coord_limit) { outside = true; return map_coord_limit; }
+    if (v < -map_coord_limit) { outside = true; return -map_coord_limit; }
+    return v;
+}
+
+double fold_lon(double lon, double hi, double lo)
+{
+    if (lon > hi) lon -= 360.0;
+    if (lon < lo) lon += 360.0;
+    return lon;
+}
+
+bool project(const control& c, double lat, double lon, double& x, double& y)
+{
+    bool outside = false;
+    const double dl = lon - c.lon0;
+    switch (c.type) {
+    case 's': {
+        outside = clamp_lat(lat);
+        const bool north = c.lat1 == 90.0;
+        double t = north ? std::tan(lat * -half_rad + quarter_pi) : std::tan(lat * half_rad + quarter_pi);
+        // With the held quarter turn the tangent reaches 0 at 89.9999927
+        // degrees; the last few metres to the pole stay on the pole.
+        if (t < 0) t = 0;
+        const double a = dl * map_deg_to_rad;
+        x = std::sin(a) * t * c.scale;
+        y = (north ? 1.0 : -1.0) * std::cos(a) * t * c.scale;
+        // The opposite pole has no image.
+        if (lat == (north ? -90.0 : 90.0)) outside = true;
+        break;
+    }
+    case 'p':
+        x = dl * c.scale2;
+        y = (c.lat1 - lat) * c.scale;
+        break;
+    case 'm':
+        x = dl * c.scale;
+        if (lat >= 90.0) {
+            y = -map_coord_limit;
+            outside = true;
+        } else if (lat <= -90.0) {
+            y = map_coord_limit;
+            outside = true;
+        } else {
+            const double t = std::tan(lat * half_rad + quarter_pi);
+            if (t > 0 && std::isfinite(t)) {
+                y = std::log(t) * c.scale * -57.29577954572424;
+            } else {
+                y = lat > 0 ? -map_coord_limit : map_coord_limit;
+                outside = true;
+            }
+        }
+        break;
+    case 'l':
+    case 'a': {
+        const double s = sign_of_clat(c);
+        outside = clamp_lat(lat);
+        const double latp = s * lat;
+        const double th = dl * c.n * map_deg_to_rad;
+        double rho;
+        if (c.type == 'l') {
+            const double t = std::tan(latp * half_rad + quarter_pi);
+            if (t > 0 && std::isfinite(t)) {
+                rho = c.F * c.scale / std::pow(t, c.n);
+            } else {
+                rho = far_radius;  // the cone's apex side: at infinity
+                outside = true;
+            }
+        } else {
+            double q = c.C - 2.0 * c.n * std::sin(latp * map_deg_to_rad);
+            if (q < 0) q = 0;  // rounding at the pole
+            rho = std::sqrt(q) / c.n * c.scale;
+        }
+        x = rho * std::sin(th);
+        y = -s * (c.rho0 - rho * std::cos(th));
+        break;
+    }
+    case 'S':
+        x = dl * std::cos(lat * map_deg_to_rad) * c.scale;
+        y = (c.clat - lat) * c.scale;
+        if (lat > 90.0 || lat < -90.0 || dl > 180.0 || dl < -180.0) outside = true;
+        break;
+    default:
+        x = y = 0;
+        return false;
+    }
+    return !outside;
+}
+
+bool unproject(const control& c, double X, double Y, double& lat, double& lon)
+{
+    bool outside = false;
+    switch (c.type) {
+    case 's': {
+        const bool north = c.lat1 == 90.0;
+        // The exact inverse of the forward tangent with the held quarter
+        // turn (the textbook asin(cos(2 atan)) form would shift every
+        // latitude by 7.3e-6 degrees against it).
+        const double a = std::atan(std::sqrt(X * X + Y * Y) / c.scale);
+        lat = a > 0 ? (quarter_pi - a) / half_rad : 90.0;
+        if (!north) lat = -lat;
+        lon = c.lon0 + (north ? std::atan2(X, Y) : std::atan2(X, -Y)) * map_rad_to_deg;
+        break;
+    }
+    case 'p':
+        lat = c.lat1 - Y / c.scale;
+        if (c.scale2 != 0 && std::isfinite(X / c.scale2)) {
+            lon = X / c.scale2 + c.lon0;
+        } else {
+            lon = c.lon0;
+            outside = true;
+        }
+        if (lat > 90.0 || lat < -90.0) outside = true;
+        break;
+    case 'm':
+        // The exact inverse of the forward tangent, as for 's'.
+        lat = (std::atan(std::exp(Y / (c.scale * -57.29577954572424))) - quarter_pi) / half_rad;
+        lon = X / c.scale + c.lon0;
+        break;
+    case 'l':
+    case 'a': {
+        const double s = sign_of_clat(c);
+        const double d = c.rho0 + s * Y;
+        const double k = c.n < 0 ? -1.0 : 1.0;
+        const double rho = std::sqrt(d * d + X * X);
+        const double th = std::atan2(k * X, k * d);
+        if (c.type == 'l') {
+            const double t = std::pow(c.F * c.scale / rho, 1.0 / c.n);
+            lat = (2.0 * std::atan(t) - half_pi_held) / s * map_rad_to_deg;
+        } else {
+            const double r = c.n * rho / c.scale;
+            double arg = (c.C - r * r) / (2.0 * c.n);
+            if (arg > 1.0) { arg = 1.0; outside = true; }
+            if (arg < -1.0) { arg = -1.0; outside = true; }
+            lat = std::asin(arg) / s * map_rad_to_deg;
+        }
+        // Past the ends of the cone's sector.
+        if (std::fabs(th) > std::fabs(c.n) * 3.14159265358979 + 1e-12) outside = true;
+        lon = c.lon0 + th * map_rad_to_deg / c.n;
+        if (std::isnan(lat)) { lat = 0; outside = true; }
+        if (lat > 90.0 + 1e-5 || lat < -90.0 - 1e-5) outside = true;
+        clamp_lat(lat);
+        break;
+    }
+    case 'S': {
+        lat = c.clat - Y / c.scale;
+        if (clamp_lat(lat)) {
+            lon = c.lon0;
+            outside = true;
+            break;
+        }
+        const double cl = std::cos(lat * map_deg_to_rad) * c.scale;
+        const double dl = X / cl;
+        if (cl > 0 && std::isfinite(dl)) {
+            lon = dl + c.lon0;
+            if (dl > 180.0 || dl < -180.0) outside = true;
+        } else {
+            lon = c.lon0;  // at a pole every longitude is the same point
+        }
+        break;
+    }
+    default:
+        lat = lon = 0;
+        return false;
+    }
+    return !outside;
+}
+
+bool derive_constants(control& c, const map_params& p, double& hi, double& lo)
+{
+    const double s = sign_of_clat(c);
+    const double clat_rad = c.clat * map_deg_to_rad;
+    switch (c.type) {
+    case 's':
+        c.lon0 = p.lon0;
+        c.lat1 = c.clat > 0 ? 90.0 : -90.0;
+        c.scale = polar_scale_km / c.pixsize;
+        break;
+    case 'p':
+        c.lon0 = c.clon;
+        c.lat1 = c.clat;
+        c.scale = map_km_per_degree / c.pixsize;
+        c.scale2 = c.scale * std::cos(clat_rad);
+        break;
+    case 'm':
+        c.lon0 = 0;
+        c.lat1 = 0;
+        c.scale = map_km_per_degree / c.pixsize;
+        break;
+    case 'l': {
+        c.lon0 = c.clon;
+        c.lat1 = s * c.clat;
+        c.scale = map_earth_radius / c.pixsize;
+        c.n = floor_cone(std::sin(c.lat1 * map_deg_to_rad));
+        const double t = std::pow(std::tan(c.lat1 * half_rad + quarter_pi), c.n);
+        c.F = std::cos(c.lat1 * map_deg_to_rad) / c.n * t;
+        c.rho0 = c.F / t * map_earth_radius;
+        break;
+    }
+    case 'a': {
+        c.lon0 = p.lon0;
+        c.lat1 = s * p.lat1;
+        c.lat2 = s * p.lat2;
+        c.scale = map_earth_radius / c.pixsize;
+        const double s1 = std::sin(c.lat1 * map_deg_to_rad);
+        const double s2 = std::sin(c.lat2 * map_deg_to_rad);
+        c.n = floor_cone((s1 + s2) / 2.0);
+        const double c1 = std::cos(c.lat1 * map_deg_to_rad);
+        c.C = c1 * c1 + 2.0 * c.n * s1;
+        double q = c.C - 2.0 * c.n * std::sin(clat_rad);
+        if (q < 0) q = 0;
+        c.rho0 = map_earth_radius * std::sqrt(q) / c.n;
+        break;
+    }
+    case 'S':
+        c.lon0 = p.lon0;
+        c.scale = map_km_per_degree / c.pixsize;
+        break;
+    default:
+        return false;
+    }
+    if (c.type == 's') {
+        hi = 180.0;
+        lo = -180.0;
+    } else if (c.type == 'S') {
+        // The sinusoid is cut at the back of its own central meridian.
+        hi = c.lon0 + 180.0;
+        lo = c.lon0 - 180.0;
+    } else {
+        hi = c.clon + 180.0;
+        lo = c.clon - 180.0;
+    }
+    const double fields[] = {c.scale, c.scale2, c.lon0, c.F, c.n, c.rho0, c.C, c.lat1, c.lat2};
+    for (double v : fields)
+        if (!std::isfinite(v)) return false;
+    return c.scale > 0;
+}
+
+bool centre(control& c, double hi, double lo, double cx, double cy)
+{
+    if (c.type == 'p') {
+        c.x0 = -cx;
+        c.y0 = -cy;
+        return true;
+    }
+    double x = 0, y = 0;
+    const bool ok = project(c, c.clat, fold_lon(c.clon, hi, lo), x, y);
+    if (!ok || !std::isfinite(x) || !std::isfinite(y)) return false;
+    c.x0 = x - cx;
+    c.y0 = y - cy;
+    return true;
+}
+
+}  // namespace mapproj_detail
+
+using namespace mapproj_detail;
+
+int16_t set_map_control(char type, const map_params* params)
+{
+    // The window centre in 16-bit arithmetic, the halves truncated.
+    const int16_t cxi = int16_t(image_window.x + image_window.w / 2);
+    const int16_t cyi = int16_t(image_window.y + image_window.h / 2);
+    const int16_t row = map_type_row(type);
+    if (row < 0 || params == nullptr) return map_unset;
+    const map_params& p = *params;
+    if (!(p.pixsize > 0) || !std::isfinite(p.pixsize) || !std::isfinite(p.clat) || !std::isfinite(p.clon) ||
+        !std::isfinite(p.lon0) || !std::isfinite(p.lat1) || !std::isfinite(p.lat2))
+        return map_bad_params;
+
+    control c = cc;  // fields the letter does not use keep their values
+    c.type = type;
+    c.tnum = row;
+    c.name = map_type_table[row].name;
+    c.pixsize = p.pixsize;
+    c.clat = p.clat;
+    c.clon = p.clon;
+    double hi = 0, lo = 0;
+    if (!derive_constants(c, p, hi, lo)) return map_bad_params;
+    if (!centre(c, hi, lo, double(cxi), double(cyi))) return map_bad_params;
+    cc = c;
+    lon_max = hi;
+    lon_min = lo;
+    return map_ok;
+}
+
+int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
+{
+    if (cc.type == 0) enter_projection();
+    if (cc.type == 0) {
+        *x = *y = 0;
+        return map_unset;
+    }
+    if (!std::isfinite(lat) || !std::isfinite(lon)) {
+        *x = *y = 0;
+        return map_bad_input;
+    }
+    double px = 0, py = 0;
+    bool outside = !project(cc, lat, fold_lon(lon, lon_max, lon_min), px, py);
+    *x = bound_coord(px - cc.x0, outside);
+    *y = bound_coord(py - cc.y0, outside);
+    return outside ? map_outside : map_ok;
+}
+
+int16_t cc_xy2ll(double x, double y, double* lat, double* lon)
+{
+    if (cc.type == 0) enter_projection();
+    if (cc.type == 0) {
+        *lat = *lon = 0;
+        return map_unset;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        *lat = *lon = 0;
+        return map_bad_input;
+    }
+    double la = 0, lo = 0;
+    bool outside = !unproject(cc, x + cc.x0, y + cc.y0, la, lo);
+    la = bound_coord(la, outside);
+    lo = bound_coord(fold_lon(lo, lon_max, lon_min), outside);
+    *lat = la;
+    *lon = lo;
+    return outside ? map_outside : map_ok;
+}

@@ -1,0 +1,147 @@
+// Inside the virtual PC: what the keyboard, console, mouse, script and the
+// front ends share (frontend*.cpp, keyboard.cpp, console.cpp, mouse.cpp,
+// script.cpp, settings.cpp, png.cpp). Programs use vpc.h only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/devices.h"
+
+namespace vpc::fe {
+
+// ---------------------------------------------------------------- front end state (frontend.cpp)
+
+// Where keys come from when the queue is empty.
+enum class input_source {
+    none,    // nothing: the input has ended (headless without a script)
+    script,  // the script's steps
+    stream,  // bytes of standard input (a pipe or a file) or of a test string
+    tty,     // a terminal in raw mode
+    window,  // the window's events
+};
+
+front_end current();
+input_source source();
+// Chooses the front end and its input; settings.cpp and tests.
+void select(front_end f, input_source s);
+
+// The program waits for a key and the queue is empty. Returns with a key in
+// the queue, or false at the end of input. line_mode: the key goes into a
+// typed line (a stream then hands a line end over as Enter on its own).
+bool wait_key(bool line_mode);
+// A key read found the end of input: counts it and ends the run after 1000.
+void end_of_input_read();
+// The program polls the pointer (INT 33h function 3, 5 or 6) with the key
+// queue empty.
+void mouse_poll();
+// kbhit found nothing.
+void kbhit_empty();
+// Before the program's own shut-down: terminal back to cooked mode.
+void terminal_restore();
+// Opens the terminal's raw mode when standard input is a terminal.
+void terminal_raw();
+
+// Test hook: standard input replaced by the bytes of a string.
+void set_stream_text(const std::string& bytes);
+
+// ---------------------------------------------------------------- keyboard (keyboard.cpp)
+
+// Scan code of a character on a US keyboard (0 when none).
+uint8_t scan_of_char(uint8_t c);
+// Key by script name ("Enter", "F1", "Alt-X", "a"); false when unknown.
+bool key_from_name(const std::string& name, uint8_t& ascii, uint8_t& scan);
+// Next key as (ascii | scan << 8), waiting through the front end; -1 at
+// the end of input.
+int key_read(bool line_mode);
+// Queue capacity; further keys are dropped as the BIOS does.
+constexpr size_t key_queue_capacity = 256;
+
+// ---------------------------------------------------------------- console (console.cpp)
+
+// Where the transcript goes: standard output (default) or a string (tests).
+void transcript_capture(bool on);
+std::string transcript_take();
+void transcript_flush();
+// Forgets the pending line of formatted input.
+void console_reset();
+
+// ---------------------------------------------------------------- mouse (mouse.cpp)
+
+struct mouse_view {
+    bool installed = true;
+    bool shown = false;
+    int x = 0, y = 0;
+    int buttons = 0;
+};
+mouse_view mouse_state();
+// The mouse driver's virtual screen of the current mode: 640 wide for
+// 320-wide modes and text modes, as the real driver does.
+void mouse_virtual_size(int& w, int& h);
+// The same for a mode number and a picture of width x height.
+void mouse_virtual_size_of(int mode, int width, int height, int& w, int& h);
+// The BIOS mode number (INT 10h function 0Fh).
+int current_mode();
+// Resets the driver to its power-on state (tests).
+void mouse_power_on();
+
+// ---------------------------------------------------------------- script (script.cpp)
+
+struct script_step {
+    enum kind_t { key, mouse, press, release, shot, dump } kind = key;
+    int line = 0;
+    uint8_t ascii = 0, scan = 0;  // key
+    int x = 0, y = 0;             // mouse
+    int button = 0;               // press, release
+    std::string file;             // shot, dump
+    bool ahead = false;           // taken together with the step before it
+};
+
+// Parses a script; on failure err holds "line N: ..." and false returns.
+bool script_parse(const std::string& text, std::vector<script_step>& steps, std::string& err);
+// Loads the steps as the running script and takes the leading `ahead` steps.
+void script_load(std::vector<script_step> steps);
+bool script_active();
+bool script_used_up();
+// Takes the next step and the `ahead` steps after it. Returns true when the
+// step gave input (key, mouse, button), false for shot and dump.
+bool script_take_step();
+// The script is used up and the program waits: message, status 3.
+[[noreturn]] void script_ended();
+
+// ---------------------------------------------------------------- window (frontend_window.cpp)
+
+// Opens the window; false (with a reason) when no display is reachable.
+bool window_open(int scale, std::string& why);
+void window_close();
+bool window_is_open();
+// Handles pending events; block_ms > 0 waits that long for one when none
+// is pending. Presents when the screen changed and a frame is due.
+void window_pump(int block_ms);
+// Presents now when the screen changed.
+void window_present(bool force);
+// The window's picture at the mode's own size (the front end's `shot`).
+bool window_capture(dev::screen_image& out);
+// Puts the host pointer where the program put the mouse.
+void window_warp(int x, int y);
+
+// ---------------------------------------------------------------- PNG (png.cpp)
+
+// Writes an 8-bit RGB image; false with a reason on failure.
+bool png_write(const std::string& path, const dev::screen_image& img, std::string& err);
+// Reads an 8-bit RGB image (tests).
+bool png_read(const std::string& path, dev::screen_image& img, std::string& err);
+
+// ---------------------------------------------------------------- start-up (settings.cpp)
+
+const char* program_name();
+// Exit status when a run ends because its input was used up.
+constexpr int status_input_ended = 3;
+// Shut-down: terminal restored, window closed, transcript flushed. Safe to
+// call more than once.
+void shutdown();
+// Registers the shut-down at exit (once).
+void register_shutdown();
+
+}  // namespace vpc::fe

@@ -1,0 +1,625 @@
+// halvorn end to end: the program runs on small digitizing files written here,
+// with its answers on standard input, and its report, line text and console
+// output are compared with what they must hold.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "georef/fit.h"
+#include "georef/projection.h"
+
+using namespace georef;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double k = deg_to_rad;
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+struct run_result {
+    int status = -1;
+    std::string out;
+};
+
+// A fresh working directory per test.
+class halvorn_run : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        dir = fs::temp_directory_path() / ("halvorn_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    // Runs halvorn in dir with the arguments and the answers on standard
+    // input, bounded by a timeout.
+    run_result run(const std::string& args, const std::string& answers)
+    {
+        write_file(dir / "answers.in", answers);
+        std::string cmd = "cd '" + dir.string() + "' && env -u VPC_SCRIPT VPC_DISPLAY=terminal timeout 60 '" +
+                          std::string(HALVORN_PATH) + "' " + args + " < answers.in > console.out 2>&1";
+        int rc = std::system(cmd.c_str());
+        run_result r;
+        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = read_file(dir / "console.out");
+        return r;
+    }
+};
+
+std::vector<std::string> split_lines(const std::string& s)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(ch);
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+// Compares a text with the expected one line by line: the text between the
+// numbers must match exactly, each number within the tolerance.
+void expect_text_close(const std::string& actual, const std::string& expected, double tol)
+{
+    static const std::regex number(R"(\s*[-+]?\d+(\.\d+)?)");
+    auto a = split_lines(actual), e = split_lines(expected);
+    ASSERT_EQ(a.size(), e.size()) << "actual:\n" << actual << "\nexpected:\n" << expected;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == e[i]) continue;
+        EXPECT_EQ(std::regex_replace(a[i], number, " #"), std::regex_replace(e[i], number, " #")) << "line " << i + 1;
+        std::vector<double> na, ne;
+        for (auto it = std::sregex_iterator(a[i].begin(), a[i].end(), number); it != std::sregex_iterator(); ++it)
+            na.push_back(std::stod(it->str()));
+        for (auto it = std::sregex_iterator(e[i].begin(), e[i].end(), number); it != std::sregex_iterator(); ++it)
+            ne.push_back(std::stod(it->str()));
+        ASSERT_EQ(na.size(), ne.size()) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
+        for (size_t j = 0; j < na.size(); ++j)
+            EXPECT_NEAR(na[j], ne[j], tol + 1e-6 * std::fabs(ne[j])) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
+    }
+}
+
+// ---------------------------------------------------------------- fixtures
+
+struct param_line {
+    const char* label;
+    std::vector<double> values;
+};
+
+struct projection_case {
+    char key;
+    const char* name;
+    std::vector<param_line> params;
+    double lat, lon, span;  // where the control points lie
+};
+
+const projection_case projection_cases[] = {
+    {'m', "Mercator", {{"longitude of central meridian of map =", {10}}}, 20, 15, 3},
+    {'u', "Transverse Mercator",
+     {{"central latitude of map = ", {30}}, {"longitude (degrees) of central meridian of map = ", {-75}}}, 35, -72, 3},
+    {'o', "Oblique Mercator",
+     {{"latitude and longitude of first point = ", {40, -100}},
+      {"Give latitude and longitude of second point = ", {50, -80}}},
+     45, -90, 3},
+    {'p', "Modified Plate Carree", {{"latitude and longitude of origin = ", {45, 5}}}, 45, 5, 3},
+    {'a', "Albers Equal-Area Conic",
+     {{"latitude and longitude of origin = ", {23, -96}}, {"latitude of 2 standard parallels = ", {29.5, 45.5}}}, 35,
+     -96, 3},
+    {'l', "Lambert Conformal Conic",
+     {{"latitude and longitude of origin = ", {-23, 140}}, {"latitude of 2 standard parallels = ", {-33, -45}}}, -35,
+     140, 3},
+    {'b', "Bonne", {{"latitude of standard parallel = ", {-40}}, {"longitude of central meridian = ", {10}}}, -35, 12, 3},
+    {'t', "Orthographic", {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}}, 40,
+     -100, 3},
+    {'s', "Stereographic",
+     {{"latitude of standard parallel = ", {-60}}, {"longitude of central meridian = ", {30}}, {"scale factor = ", {0.994}}},
+     -60, 30, 3},
+    {'g', "Gnomonic", {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}}, 40,
+     -100, 3},
+    {'V', "Vertical Perspective",
+     {{"latitude of standard parallel = ", {40}},
+      {"longitude of central meridian = ", {-100}},
+      {"altitude of view in kilometers = ", {35786}}},
+     40, -100, 3},
+    {'P', "Tilted Perspective",
+     {{"latitude of standard parallel = ", {40}},
+      {"longitude of central meridian = ", {-100}},
+      {"altitude of view in kilometers = ", {2000}},
+      {"viewing azimuth (N=0) = ", {210}},
+      {"viewing angle up from straight down = ", {30}}},
+     40, -100, 1},
+    {'L', "Lambert Azimuthal Equal-Area",
+     {{"latitude of standard parallel = ", {90}}, {"longitude of central meridian = ", {0}}}, 60, 20, 3},
+    {'z', "Azimuthal Equidistant",
+     {{"latitude of standard parallel = ", {-90}}, {"longitude of central meridian = ", {45}}}, -50, 45, 3},
+    {'S', "Sinusoidal", {{"longitude of central meridian = ", {-20}}}, 10, -20, 3},
+    {'y', "Polyconic", {{"longitude of central meridian = ", {-96}}, {"latitude of origin = ", {30}}}, 30, -96, 3},
+};
+
+// The record that the dialogue makes from the case's answers.
+projection_constants case_record(const projection_case& pc)
+{
+    projection_constants c;
+    c.proj = pc.key;
+    c.R = earth_radius_km;
+    std::vector<double> v;
+    for (const auto& l : pc.params)
+        for (double x : l.values) v.push_back(x);
+    switch (pc.key) {
+    case 'm': c.lon[0] = v[0]; break;
+    case 'u': c.lat[0] = v[0]; c.lon[0] = v[1]; break;
+    case 'o': c.lat[1] = v[0]; c.lon[1] = v[1]; c.lat[2] = v[2]; c.lon[2] = v[3]; break;
+    case 'p': c.lat[0] = v[0]; c.lon[0] = v[1]; break;
+    case 'a':
+    case 'l': c.lat[0] = v[0]; c.lon[0] = v[1]; c.lat[1] = v[2]; c.lat[2] = v[3]; break;
+    case 'S': c.lon[0] = v[0]; break;
+    case 'y': c.lon[0] = v[0]; c.lat[0] = v[1]; break;
+    default:
+        c.lat[1] = v[0];
+        c.lon[0] = v[1];
+        if (pc.key == 's') c.k0 = v[2];
+        if (pc.key == 'V' || pc.key == 'P') c.h = v[2];
+        if (pc.key == 'P') {
+            c.gamma = v[3];
+            c.omega = v[4];
+        }
+    }
+    EXPECT_GE(derive_constants(c).index, 0);
+    return c;
+}
+
+std::string case_answers(const projection_case& pc)
+{
+    std::string s(1, pc.key);
+    s += "\n";
+    for (const auto& l : pc.params) {
+        for (size_t i = 0; i < l.values.size(); ++i) s += format(i ? " %g" : "%g", l.values[i]);
+        s += "\n";
+    }
+    return s;
+}
+
+struct transform {
+    double R, theta_deg, xcor, X0, Y0;
+};
+
+struct geo {
+    double lat, lon;
+};
+
+// Image position of a point under the transform.
+void to_image(const projection_constants& cc0, const transform& t, geo g, double& X, double& Y)
+{
+    projection_constants cc = cc0;
+    cc.R = t.R;
+    double x = 0, y = 0;
+    ASSERT_GE(ll2xy(g.lat, g.lon, x, y, cc), 0) << g.lat << " " << g.lon;
+    rotation r = set_rotation(t.theta_deg * k);
+    X = map2img_x(x, y, t.X0, r.s, r.c, t.xcor);
+    Y = map2img_y(x, y, t.Y0, r.s, r.c);
+}
+
+// A digitizing file as the image program writes it: control points, the star
+// line with the scan rate, line records.
+std::string make_xyc(const projection_constants& cc, const transform& t, const std::vector<geo>& points, int ppi,
+                     const std::vector<std::vector<geo>>& lines, int first_attr = 7)
+{
+    std::string s;
+    for (geo g : points) {
+        double X, Y;
+        to_image(cc, t, g, X, Y);
+        s += format("%g %g\r\n%9.4lf %9.4lf\r\n", g.lat, g.lon, X, Y);
+    }
+    s += ppi > 0 ? format("*%d\r\n", ppi) : std::string("*\r\n");
+    int attr = first_attr;
+    for (const auto& line : lines) {
+        s += format("%5d", attr++);
+        for (size_t i = 0; i < line.size(); ++i) {
+            double X, Y;
+            to_image(cc, t, line[i], X, Y);
+            s += format("%s%9.4lf %9.4lf", i % 3 == 0 ? "\r\n" : "  ", X, Y);
+        }
+        s += "//\r\n";
+    }
+    return s;
+}
+
+std::vector<geo> grid_points(double lat, double lon, double span)
+{
+    return {{lat, lon}, {lat + span, lon - span}, {lat - span, lon + span}, {lat + span, lon + span},
+            {lat - span * 0.5, lon - span}};
+}
+
+const char* closing_lines =
+    "\n------------------------------------------------------------------------\n"
+    " *  control point latitude and longitude coordinates\n"
+    "**  computed from the corresponding x and y coordinates\n\n"
+    "X and Y values from the '.xyc' file are corrected before\n"
+    "converting to lat/lon for rotation (theta), directional\n"
+    "stretching (xcor), translation (X0 and Y0), scale and\n"
+    "for the fact that Y is down int the '.xyc' file.\n\n"
+    "   X = x*cos(theta)/xcor-y*sin(theta)/xcor-X0\n"
+    "   Y =-x*sin(theta)-y*cos(theta)-Y0\n\n"
+    "   where:\n"
+    "      X = column of image or distance right on tablet\n"
+    "      Y = row of image or distance left on tablet\n"
+    "     X0 = right offset to projected map origin\n"
+    "     Y0 = down offset to projected map origin\n"
+    "      x = meters left on projected map\n"
+    "      y = meters up on projected map\n\n"
+    "   functions used to translate systems:\n\n"
+    "int xy2ll(double x,double y,double *lat,double *lon,struct control cc)\n"
+    "int ll2xy(double lat,double lon,double *x,double *y,struct control cc)\n";
+
+// The report of an exact fit (residuals about 0, so errors in metres and feet).
+std::string expected_report(const projection_case& pc, const transform& t, int ppi, const std::vector<geo>& points)
+{
+    std::string s = format("Projection = '%s' ('%c')\n", pc.name, pc.key);
+    for (const auto& l : pc.params) {
+        s += l.label;
+        s += l.values.size() == 2 ? format("%0.3lf %0.3lf\n", l.values[0], l.values[1]) : format("%0.3lf\n", l.values[0]);
+    }
+    s += format("\nx correction = %8.6lf       (xcor)\n", t.xcor);
+    s += format("    rotation = %8.6lf deg.  (theta)\n", t.theta_deg);
+    if (ppi > 0) {
+        double q = ppi / t.R;
+        s += format("\nscale = %8.5lf km/pixel   or %10.4lf km/mm   or %0.0lf:1\n", 6367.65 / t.R,
+                    q * 250.6948818897638, q * 250694881.88876095);
+        s += format("image scale = %0.3lf Pixels/Inch\n", double(ppi));
+        s += "image root mean error =      0.000 mm\n";
+        s += "image root mean error =      0.000 pixels\n";
+    } else {
+        s += format("\nscale = %8.5lf km/count   or %10.4lf km/mm   or %0.0lf:1\n", 6367.65 / t.R, 254706.0 / t.R,
+                    254706000000.0 / t.R);
+        s += "tablet root mean error =      0.000 mm\n";
+    }
+    s += "earth root mean error =      0.000 m =      0.000 ft\n";
+    s += format("X0 = %10.3lf  Y0 = %10.3lf\n", t.X0, t.Y0);
+    s += "\n------------------------------------------------------------------------\n";
+    s += "         input*                output**                 errors (m) \n"
+         "-- ------------------   -------------------   --------------------------\n"
+         "      Lat      Lon         Lat       Lon         X        Y       Total\n"
+         "-- -------- ---------   --------- ---------   -------  -------   -------\n";
+    int i = 1;
+    for (geo g : points)
+        s += format("%2d %8.4lf %9.4lf -> %8.4lf %9.4lf: %8.2lf %8.2lf  %8.2lf\n", i++, g.lat, g.lon, g.lat, g.lon, 0.0,
+                    0.0, 0.0);
+    s += closing_lines;
+    return s;
+}
+
+std::string expected_raw(const std::vector<std::vector<geo>>& lines, int first_attr = 7)
+{
+    std::string s;
+    int attr = first_attr;
+    for (const auto& line : lines) {
+        s += format("%4d", attr++);
+        for (size_t i = 0; i < line.size(); ++i)
+            s += format("%s%8.4lf %9.4lf", i % 3 == 0 ? "\n" : "  ", line[i].lat, line[i].lon);
+        s += "//\n";
+    }
+    return s;
+}
+
+}  // namespace
+
+// Every projection: control points made from a known scale, rotation,
+// stretch and offsets give those values back in the report, residuals of
+// about zero, and digitized lines converted to their latitudes and longitudes.
+TEST_F(halvorn_run, every_projection_report_and_line_text)
+{
+    int index = 0;
+    for (const auto& pc : projection_cases) {
+        SCOPED_TRACE(testing::Message() << "projection " << pc.key);
+        transform t{25000.0 + 1000 * index, -170.0 + 23 * index, 1.0 + 0.01 * (index % 5 - 2), 1234.5 - 100 * index,
+                    -987.25 + 50 * index};
+        int ppi = index % 2 ? 300 : 0;
+        ++index;
+        projection_constants cc = case_record(pc);
+        std::vector<geo> points = grid_points(pc.lat, pc.lon, pc.span);
+        double h = pc.span / 2;
+        std::vector<std::vector<geo>> lines = {
+            {{pc.lat + h, pc.lon + 0.25}, {pc.lat + 0.5, pc.lon - h}, {pc.lat - 0.75, pc.lon + h},
+             {pc.lat - h, pc.lon - 0.5}},
+            {{pc.lat + 0.25, pc.lon + 0.75}},
+        };
+        write_file(dir / "survey.xyc", make_xyc(cc, t, points, ppi, lines));
+        fs::remove(dir / "survey.raw");
+        run_result r = run("survey.xyc", case_answers(pc) + "y\ny\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(format("Constant.proj = %c\nGive parameters.\n\n", pc.key)), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("There are 5 control points.\n\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("HIT ANY KEY TO GET lat/lon comparisons\n\n"), std::string::npos);
+        EXPECT_NE(r.out.find("\nDo you want to create 'survey.raw'?  (y or n)\n"), std::string::npos);
+        expect_text_close(read_file(dir / "survey.txt"), expected_report(pc, t, ppi, points), 0.05);
+        EXPECT_EQ(read_file(dir / "survey.raw"), expected_raw(lines));
+    }
+}
+
+TEST_F(halvorn_run, console_results_and_decline)
+{
+    const projection_case& pc = projection_cases[0];
+    transform t{6367.65, 0, 1, 0, 0};
+    projection_constants cc = case_record(pc);
+    std::vector<geo> points = grid_points(20, 15, 3);
+    write_file(dir / "survey.xyc", make_xyc(cc, t, points, 0, {{{21, 14}, {22, 15}}}));
+    run_result r = run("survey", "m\n10\nY\nY\n");  // upper-case Y declines
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(fs::exists(dir / "survey.raw"));
+    // 1 km a tablet count: 40 km a millimetre, 40000000:1.
+    EXPECT_NE(r.out.find("\nscale =  1.00000 km/count   or    40.0000 km/mm   or 400000"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n\nx correction = 1.000000\nrotation =      0.00000 deg.\n"), std::string::npos);
+    EXPECT_NE(r.out.find(" 20.00000   15.00000 "), std::string::npos);
+    EXPECT_NE(r.out.find(" 1  20.0000   15.0000 ->  20.0000   15.0000:"), std::string::npos);
+}
+
+TEST_F(halvorn_run, base_names)
+{
+    const projection_case& pc = projection_cases[0];
+    projection_constants cc = case_record(pc);
+    transform t{6367.65, 0, 1, 0, 0};
+    std::string xyc = make_xyc(cc, t, grid_points(20, 15, 3), 0, {});
+    fs::create_directories(dir / "data.d");
+    write_file(dir / "data.d" / "survey.xyc", xyc);
+    run_result r = run("./data.d/survey.xyc", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "data.d" / "survey.txt")) << r.out;
+
+    write_file(dir / "survey.xyc", xyc);
+    r = run("survey.old.xyc", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(dir / "survey.txt"));
+    EXPECT_NE(read_file(dir / "survey.txt").find("Projection = 'Mercator' ('m')\n"), std::string::npos);
+
+    r = run(std::string(120, 'a'), "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("longer than 99 characters"), std::string::npos) << r.out;
+
+    r = run("missing", "m\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Could not open file 'missing.xyc'.\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "missing.txt"), "");
+}
+
+// Without an argument the name is typed; the projection key follows on the
+// next line.
+TEST_F(halvorn_run, typed_base_name)
+{
+    projection_constants cc = case_record(projection_cases[0]);
+    write_file(dir / "survey.xyc", make_xyc(cc, {6367.65, 0, 1, 0, 0}, grid_points(20, 15, 3), 0, {}));
+    run_result r = run("", "survey.xyc\nm\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Give input file name.  Type will be '.xyc'.\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("There are 5 control points."), std::string::npos) << r.out;
+}
+
+TEST_F(halvorn_run, unknown_key_and_end_of_input)
+{
+    projection_constants cc = case_record(projection_cases[0]);
+    write_file(dir / "survey.xyc", make_xyc(cc, {6367.65, 0, 1, 0, 0}, grid_points(20, 15, 3), 0, {}));
+    run_result r = run("survey", "v\n10\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_file(dir / "survey.txt"), "");
+
+    r = run("survey", "");  // a key read at the end of input counts as no key
+    EXPECT_EQ(r.status, 255);
+
+    r = run("survey", "m\n");  // no parameter: the dialogue stops
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("End of input"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("control points"), std::string::npos);
+
+    r = run("survey", "m\nten\n10\n");  // a word that is no number is asked again
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("'ten' is not a number"), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir / "survey.txt").find("longitude of central meridian of map =10.000\n"), std::string::npos);
+}
+
+TEST_F(halvorn_run, refused_set_up)
+{
+    projection_constants cc = case_record(projection_cases[0]);
+    write_file(dir / "survey.xyc", make_xyc(cc, {6367.65, 0, 1, 0, 0}, grid_points(20, 15, 3), 0, {}));
+    struct refusal {
+        const char* answers;
+        const char* message;
+    };
+    const refusal cases[] = {
+        {"o\n0 -100\n50 -80\n", "The first point may not lie on the equator."},
+        {"o\n40 -100\n40 -100\n", "may not be the same or antipodal"},
+        {"V\n40\n-100\n0\n", "The altitude of view must be greater than 0."},
+        {"l\n0 -96\n", "The latitude of origin may not be 0."},
+        {"p\n90 0\n", "The latitude of origin may not be 90 or -90."},
+    };
+    for (const auto& rc : cases) {
+        run_result r = run("survey", rc.answers);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(rc.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("control points"), std::string::npos) << r.out;
+        EXPECT_NE(read_file(dir / "survey.txt").find(rc.message), std::string::npos);
+    }
+}
+
+TEST_F(halvorn_run, control_point_counts)
+{
+    projection_constants cc = case_record(projection_cases[0]);
+    transform t{6367.65, 10, 1, 0, 0};
+    std::vector<geo> thirty;
+    for (int i = 0; i < 30; ++i) thirty.push_back({10.0 + i % 6, 10.0 + i / 6});
+    write_file(dir / "survey.xyc", make_xyc(cc, t, thirty, 0, {}));
+    run_result r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_NE(r.out.find("There are 30 control points."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x correction"), std::string::npos);
+
+    thirty.push_back({20, 20});
+    write_file(dir / "survey.xyc", make_xyc(cc, t, thirty, 0, {}));
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("There are more than 30 control points.\n\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("x correction"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "survey.txt"), "Projection = 'Mercator' ('m')\nlongitude of central meridian of map =10.000\n");
+
+    write_file(dir / "survey.xyc", "*300\n    7\n 1 2  3 4//\n");
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("There are no control points to fit.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("x correction"), std::string::npos);
+    EXPECT_NE(read_file(dir / "survey.txt").find("There are no control points to fit.\n"), std::string::npos);
+
+    write_file(dir / "survey.xyc", make_xyc(cc, t, {{20, 15}, {22, 17}}, 0, {}));
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    const char* too_few = "2 control point(s) cannot fix the five unknowns";
+    EXPECT_NE(r.out.find(too_few), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir / "survey.txt").find(too_few), std::string::npos);
+}
+
+// A point past the orthographic horizon is named in the report and left out;
+// the others still fit exactly.
+TEST_F(halvorn_run, refused_point_left_out_of_the_fit)
+{
+    const projection_case& pc = projection_cases[7];  // orthographic at (40, -100)
+    projection_constants cc = case_record(pc);
+    transform t{25000, 40, 1, 10, 20};
+    std::vector<geo> points = grid_points(40, -100, 3);
+    std::string xyc = make_xyc(cc, t, points, 0, {});
+    xyc = "-40 80\r\n  500.0000   600.0000\r\n" + xyc;  // the antipode of the centre
+    write_file(dir / "survey.xyc", xyc);
+    run_result r = run("survey", case_answers(pc) + "n\nn\n");
+    EXPECT_EQ(r.status, 0);
+    std::string report = read_file(dir / "survey.txt");
+    EXPECT_NE(report.find("Control point 1 (-40.00000, 80.00000) cannot be projected (code -7): it is left out of the fit.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("tablet root mean error =      0.000 mm\n"), std::string::npos) << report;
+    size_t at = report.find("    rotation = ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(report.substr(at + 15)), 40, 1e-5) << report;
+}
+
+TEST_F(halvorn_run, unreadable_control_point)
+{
+    write_file(dir / "survey.xyc", "20 15\n100 200\n21 16\nabc 200\n*\n");
+    run_result r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Control point 2: its X 'abc' is not a number.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("x correction"), std::string::npos);
+
+    write_file(dir / "survey.xyc", "20 15\n100 200\n21 16\n300");
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_NE(r.out.find("Control point 2: the file ends before its Y.\n"), std::string::npos) << r.out;
+}
+
+// Longitudes that come back on the other side of 180 are compared as the
+// same meridian.
+TEST_F(halvorn_run, comparison_folds_longitude)
+{
+    projection_case pc = {'z', "Azimuthal Equidistant",
+                          {{"latitude of standard parallel = ", {10}}, {"longitude of central meridian = ", {170}}}, 10,
+                          -177, 2};
+    projection_constants cc = case_record(pc);
+    transform t{25000, 0, 1, 0, 0};
+    write_file(dir / "survey.xyc", make_xyc(cc, t, grid_points(10, -177, 2), 0, {}));
+    run_result r = run("survey", case_answers(pc) + "n\nn\n");
+    EXPECT_EQ(r.status, 0);
+    std::string report = read_file(dir / "survey.txt");
+    EXPECT_NE(report.find("errors (m)"), std::string::npos) << report;
+    // Each row's total error stays below a metre.
+    std::regex row(R"(^ ?\d+ .*->.*: +\S+ +\S+ +(\S+)$)");
+    int rows = 0;
+    for (const std::string& line : split_lines(report)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        ++rows;
+        EXPECT_LT(std::stod(m[1].str()), 1.0) << line;
+    }
+    EXPECT_EQ(rows, 5) << report;
+}
+
+// The conversion ends at the end of the file inside a record and at a "//"
+// that stands alone, and writes only numbers.
+TEST_F(halvorn_run, conversion_ends_on_damaged_records)
+{
+    const projection_case& pc = projection_cases[0];
+    projection_constants cc = case_record(pc);
+    transform t{6367.65, 0, 1, 0, 0};
+    std::string xyc = make_xyc(cc, t, grid_points(20, 15, 3), 0, {});
+    double X1, Y1, X2, Y2;
+    to_image(cc, t, {21, 14}, X1, Y1);
+    to_image(cc, t, {22, 15}, X2, Y2);
+    xyc += format("    3\n%9.4lf %9.4lf\n//\n", X1, Y1);     // "//" on its own
+    xyc += format("    4\n%9.4lf %9.4lf  %9.4lf", X1, Y1, X2);  // ends inside a point
+    write_file(dir / "survey.xyc", xyc);
+    run_result r = run("survey", "m\n10\ny\ny\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.raw"), "   3\n 21.0000   14.0000//\n   4\n 21.0000   14.0000//\n");
+    EXPECT_NE(r.out.find("The file ends inside line record 2"), std::string::npos) << r.out;
+
+    xyc = make_xyc(cc, t, grid_points(20, 15, 3), 0, {});
+    xyc += format("    5\n%9.4lf %9.4lf  oops 1//\n", X1, Y1);
+    write_file(dir / "survey.xyc", xyc);
+    r = run("survey", "m\n10\ny\ny\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "survey.raw"), "   5\n 21.0000   14.0000//\n");
+    EXPECT_NE(r.out.find("Line record 1, point 2: 'oops' is not a number"), std::string::npos) << r.out;
+}
+
+// A converted point that the inverse projection cannot take back is left out.
+TEST_F(halvorn_run, conversion_skips_points_off_the_map)
+{
+    const projection_case& pc = projection_cases[7];  // orthographic at (40, -100)
+    projection_constants cc = case_record(pc);
+    transform t{25000, 0, 1, 0, 0};
+    std::string xyc = make_xyc(cc, t, grid_points(40, -100, 3), 0, {{{41, -99}}});
+    xyc += "    9\n 99999.0 99999.0  -99999.0 -99999.0//\n";
+    write_file(dir / "survey.xyc", xyc);
+    run_result r = run("survey", case_answers(pc) + "y\ny\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "survey.raw"), "   7\n 41.0000  -99.0000//\n   9//\n");
+    EXPECT_NE(r.out.find("2 point(s) could not be converted"), std::string::npos) << r.out;
+}

@@ -1,0 +1,477 @@
+// The sixteen projections: published values, geometry of the azimuthal
+// family, round trips, domain limits and the set-up of the constants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "georef/projection.h"
+
+using namespace georef;
+
+namespace {
+
+constexpr double k = deg_to_rad;
+
+// A record as the dialogue leaves it for the typed values (degrees).
+projection_constants set_up(char key, double R, std::vector<double> v)
+{
+    projection_constants c;
+    c.proj = key;
+    c.R = R;
+    auto at = [&](size_t i) { return i < v.size() ? v[i] : 0.0; };
+    switch (key) {
+    case 'm': c.lon[0] = at(0); break;
+    case 'u': c.lat[0] = at(0); c.lon[0] = at(1); break;
+    case 'o': c.lat[1] = at(0); c.lon[1] = at(1); c.lat[2] = at(2); c.lon[2] = at(3); break;
+    case 'p': c.lat[0] = at(0); c.lon[0] = at(1); break;
+    case 'a':
+    case 'l': c.lat[0] = at(0); c.lon[0] = at(1); c.lat[1] = at(2); c.lat[2] = at(3); break;
+    case 's': c.lat[1] = at(0); c.lon[0] = at(1); c.k0 = at(2); break;
+    case 'V': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); break;
+    case 'P': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); c.gamma = at(3); c.omega = at(4); break;
+    case 'S': c.lon[0] = at(0); break;
+    case 'y': c.lon[0] = at(0); c.lat[0] = at(1); break;
+    default: c.lat[1] = at(0); c.lon[0] = at(1); break;
+    }
+    double R0 = c.R;
+    setup_result r = derive_constants(c);
+    EXPECT_GE(r.index, 0) << key << (r.reason ? r.reason : "");
+    // The radius is a free scale: put back the one asked for (the
+    // stereographic's scale factor and the view height stay as derived).
+    if (key != 's') c.R = R0;
+    return c;
+}
+
+}  // namespace
+
+// Published worked examples for the sphere (radius 1 or 3); the degree factor
+// of these projections differs from pi/180 by 1e-10, far below the tolerance.
+TEST(projection_forward, published_examples)
+{
+    struct example {
+        char key;
+        double R;
+        std::vector<double> params;
+        double lat, lon, x, y;
+        double k0;  // 0: as set up
+    };
+    const example examples[] = {
+        {'m', 1, {-180}, 35, -75, 1.8325957, 0.6528366, 0},
+        {'u', 1, {0, -75}, 40.5, -73.5, 0.0199077, 0.7070276, 1.0},
+        {'a', 1, {23, -96, 29.5, 45.5}, 35, -75, 0.2952720, 0.2416774, 0},
+        {'l', 1, {23, -96, 33, 45}, 35, -75, 0.2966785, 0.2462112, 0},
+        {'t', 1, {40, -100}, 30, -110, -0.1503837, -0.1651911, 0},
+        {'s', 1, {40, -100, 1}, 30, -75, 0.3807224, -0.1263802, 0},
+        {'L', 3, {40, -100}, -20, 100, -4.2339303, 4.0257775, 0},
+        {'z', 3, {40, -100}, -20, 100, -5.8311398, 5.5444634, 0},
+        {'y', 1, {-96, 30}, 40, -75, 0.2781798, 0.2074541, 0},
+    };
+    for (const auto& e : examples) {
+        projection_constants c = set_up(e.key, e.R, e.params);
+        if (e.k0 != 0) c.k0 = e.k0;
+        if (e.key == 'l') {
+            // The conformal conic's set-up works the cone radius of the origin
+            // out for the earth radius in km; the published example is for R = 1.
+            c.rho0 /= earth_radius_km;
+        }
+        double x = 0, y = 0;
+        ASSERT_EQ(ll2xy(e.lat, e.lon, x, y, c), projection_index(e.key)) << e.key;
+        EXPECT_NEAR(x, e.x, 2e-7) << e.key;
+        EXPECT_NEAR(y, e.y, 2e-7) << e.key;
+    }
+}
+
+TEST(projection_set_up, derived_constants)
+{
+    // Albers in the south: parallels mirrored, the origin's sign kept.
+    projection_constants a = set_up('a', earth_radius_km, {-30, 140, -20, -40});
+    EXPECT_DOUBLE_EQ(a.lat[1], 20);
+    EXPECT_DOUBLE_EQ(a.lat[2], 40);
+    EXPECT_DOUBLE_EQ(a.lat[0], -30);
+    EXPECT_NEAR(a.n, 0.49240, 1e-5);
+    EXPECT_NEAR(a.C, 1.21985, 1e-5);
+    EXPECT_NEAR(a.rho0 / earth_radius_km, 2.6574, 1e-4);
+
+    EXPECT_NEAR(set_up('l', 1, {23, -96, 33, 45}).n, 0.630478, 1e-6);
+    EXPECT_NEAR(set_up('l', 1, {10, 0, 40, 40}).n, std::sin(40 * k), 1e-12);
+
+    projection_constants o = set_up('o', 1, {40, -100, 50, -80});
+    EXPECT_NEAR(o.lat[3] / k, -34.645, 1e-3);
+    EXPECT_NEAR(o.lon[3] / k, -45.439, 1e-3);
+    EXPECT_NEAR(o.lon[0] / k, 44.561, 1e-3);
+    EXPECT_DOUBLE_EQ(o.k0, 0.9996);
+
+    projection_constants v;
+    v.proj = 'V';
+    v.R = earth_radius_km;
+    v.h = 35786;
+    ASSERT_EQ(derive_constants(v).index, 10);
+    EXPECT_NEAR(v.P, 6.61997, 1e-5);
+
+    projection_constants s;
+    s.proj = 's';
+    s.R = earth_radius_km;
+    s.k0 = 0.994;
+    ASSERT_EQ(derive_constants(s).index, 8);
+    EXPECT_DOUBLE_EQ(s.R, earth_radius_km * 0.994);
+
+    projection_constants p;
+    p.proj = 'p';
+    p.lat[0] = 90;
+    EXPECT_EQ(derive_constants(p).index, -1);
+    p.lat[0] = 89.999;
+    EXPECT_EQ(derive_constants(p).index, 3);
+    EXPECT_DOUBLE_EQ(p.lat_factor, 0.01745329277777778);
+    EXPECT_DOUBLE_EQ(p.lon_factor, std::cos(89.999 * k) * 0.01745329277777778);
+
+    // The unused set-up without dialogue: R is the size of one map unit.
+    projection_constants w;
+    w.proj = 'S';
+    w.R = 0.5;
+    w.lon[0] = 10;
+    EXPECT_EQ(set_projection_constants(&w), 14);
+    EXPECT_DOUBLE_EQ(w.R, earth_radius_km / 0.5);
+    EXPECT_DOUBLE_EQ(w.lon[0], 10 * k);
+    w.R = -1;
+    EXPECT_EQ(set_projection_constants(&w), -1);
+}
+
+// Set-up values that would make a constant infinite or undefined are refused.
+TEST(projection_set_up, refuses_singular_constants)
+{
+    struct refused {
+        char key;
+        std::vector<double> params;
+    };
+    const refused cases[] = {
+        {'o', {0, -100, 50, -80}},     // first point on the equator
+        {'o', {40, -100, 40, -100}},   // identical points
+        {'o', {40, -100, -40, 80}},    // antipodal points
+        {'V', {40, -100, 0}},          // height 0
+        {'V', {40, -100, -10}},        // below the surface
+        {'P', {40, -100, 0, 0, 0}},
+        {'b', {0, 10}},                // Bonne on the equator
+        {'a', {10, 0, 20, -20}},       // parallels symmetric about the equator
+        {'l', {10, 0, 20, -20}},
+        {'l', {0, 0, 33, 45}},         // conformal conic origin on the equator
+        {'p', {-90, 0}},
+    };
+    for (const auto& rc : cases) {
+        projection_constants c;
+        c.proj = rc.key;
+        c.R = earth_radius_km;
+        auto at = [&](size_t i) { return i < rc.params.size() ? rc.params[i] : 0.0; };
+        switch (rc.key) {
+        case 'o': c.lat[1] = at(0); c.lon[1] = at(1); c.lat[2] = at(2); c.lon[2] = at(3); break;
+        case 'V':
+        case 'P': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); break;
+        case 'a':
+        case 'l': c.lat[0] = at(0); c.lon[0] = at(1); c.lat[1] = at(2); c.lat[2] = at(3); break;
+        case 'p': c.lat[0] = at(0); c.lon[0] = at(1); break;
+        default: c.lat[1] = at(0); c.lon[0] = at(1); break;
+        }
+        setup_result r = derive_constants(c);
+        EXPECT_EQ(r.index, -1) << rc.key << " " << at(0) << " " << at(2);
+        EXPECT_NE(r.reason, nullptr);
+    }
+}
+
+// The azimuthal and perspective projections against their geometric
+// construction in space: the direction of the map point is the direction of
+// the point seen from the centre, and its distance the projection's radial
+// law of the angular distance c (the perspective ones by ray intersection).
+TEST(projection_forward, azimuthal_geometry)
+{
+    const double R = 2.5, lat1 = 35, lon1 = 20;
+    const double P = 3.0;
+    const double p1 = lat1 * k, l1 = lon1 * k;
+    const double C[3] = {std::cos(p1) * std::cos(l1), std::cos(p1) * std::sin(l1), std::sin(p1)};
+    const double E[3] = {-std::sin(l1), std::cos(l1), 0};
+    const double N[3] = {-std::sin(p1) * std::cos(l1), -std::sin(p1) * std::sin(l1), std::cos(p1)};
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const char keys[] = {'t', 's', 'g', 'V', 'L', 'z'};
+    for (char key : keys) {
+        projection_constants c =
+            key == 's' ? set_up('s', R, {lat1, lon1, 1}) : key == 'V' ? set_up('V', R, {lat1, lon1, (P - 1) * R})
+                                                                     : set_up(key, R, {lat1, lon1});
+        for (double lat = -30; lat <= 80; lat += 22)
+            for (double lon = -10; lon <= 60; lon += 14) {
+                double Q[3] = {std::cos(lat * k) * std::cos(lon * k), std::cos(lat * k) * std::sin(lon * k),
+                               std::sin(lat * k)};
+                double cosc = dot(Q, C), cang = std::acos(cosc);
+                double qe = dot(Q, E), qn = dot(Q, N);
+                double dir = std::hypot(qe, qn);
+                double rho = 0;
+                switch (key) {
+                case 't': rho = R * std::sin(cang); break;
+                case 's': rho = 2 * R * std::tan(cang / 2); break;
+                case 'g': rho = R * std::tan(cang); break;
+                case 'V': rho = R * (P - 1) * std::sin(cang) / (P - cosc); break;
+                case 'L': rho = 2 * R * std::sin(cang / 2); break;
+                case 'z': rho = R * cang; break;
+                }
+                double x = 0, y = 0;
+                int16_t res = ll2xy(lat, lon, x, y, c);
+                bool visible = key == 'g' ? cosc > 0.00001 : key == 'V' ? cosc >= 1 / P : key == 't' ? cosc > 0 : true;
+                if (!visible) {
+                    EXPECT_LT(res, 0) << key << " " << lat << " " << lon;
+                    continue;
+                }
+                ASSERT_EQ(res, projection_index(key)) << key << " " << lat << " " << lon;
+                EXPECT_NEAR(x, rho * qe / dir, 1e-7 * R) << key << " " << lat << " " << lon;
+                EXPECT_NEAR(y, rho * qn / dir, 1e-7 * R) << key << " " << lat << " " << lon;
+            }
+    }
+}
+
+TEST(projection_forward, gnomonic_maps_great_circles_to_lines)
+{
+    projection_constants c = set_up('g', 1, {50, 10});
+    // Points along the great circle through (40, 0) and (60, 30).
+    auto unit = [](double lat, double lon, double* v) {
+        v[0] = std::cos(lat * k) * std::cos(lon * k);
+        v[1] = std::cos(lat * k) * std::sin(lon * k);
+        v[2] = std::sin(lat * k);
+    };
+    double a[3], b[3];
+    unit(40, 0, a);
+    unit(60, 30, b);
+    std::vector<std::pair<double, double>> pts;
+    for (double t = -0.5; t <= 1.5; t += 0.25) {
+        double v[3];
+        for (int i = 0; i < 3; ++i) v[i] = (1 - t) * a[i] + t * b[i];
+        double lat = std::atan2(v[2], std::hypot(v[0], v[1])) / k, lon = std::atan2(v[1], v[0]) / k;
+        double x, y;
+        ASSERT_EQ(ll2xy(lat, lon, x, y, c), 9);
+        pts.push_back({x, y});
+    }
+    for (size_t i = 2; i < pts.size(); ++i) {
+        double cross = (pts[1].first - pts[0].first) * (pts[i].second - pts[0].second) -
+                       (pts[1].second - pts[0].second) * (pts[i].first - pts[0].first);
+        EXPECT_NEAR(cross, 0, 1e-9);
+    }
+}
+
+// Values and codes that the projections' own definitions fix.
+TEST(projection_forward, special_points_and_codes)
+{
+    double x = 7, y = 7;
+    projection_constants m = set_up('m', 1, {10});
+    projection_constants zero = m;
+    zero.R = 0;
+    EXPECT_EQ(ll2xy(0, 0, x, y, zero), -99);
+    EXPECT_EQ(xy2ll(0, 0, x, y, zero), -99);
+    EXPECT_EQ(ll2xy(90.0001, 0, x, y, m), -1);
+    EXPECT_EQ(ll2xy(90, 0, x, y, m), -100);
+    projection_constants bad = m;
+    bad.proj = 'M';
+    EXPECT_EQ(ll2xy(0, 0, x, y, bad), -1);
+    EXPECT_EQ(xy2ll(0, 0, x, y, bad), -1);
+    EXPECT_EQ(x, 7);
+
+    ASSERT_EQ(ll2xy(45, 11, x, y, m), 0);
+    EXPECT_NEAR(x, 0.01745329251, 1e-15);
+    EXPECT_NEAR(y, std::log(std::tan(67.5 * k)), 1e-15);
+    double lat, lon;
+    ASSERT_EQ(xy2ll(x, y, lat, lon, m), 0);
+    EXPECT_NEAR(lat, 44.999999897, 1e-9);
+    EXPECT_NEAR(lon, 11, 1e-12);
+
+    projection_constants u = set_up('u', 1, {0, 0});
+    x = y = 7;
+    EXPECT_EQ(ll2xy(10, 90, x, y, u), -101);
+    EXPECT_EQ(ll2xy(10, -95, x, y, u), -101);
+    EXPECT_EQ(x, 7);
+
+    projection_constants t = set_up('t', 1, {0, 0});
+    EXPECT_EQ(ll2xy(0, 90, x, y, t), 7);
+    EXPECT_EQ(ll2xy(0, 120, x, y, t), -7);
+    EXPECT_NEAR(x, std::sin(120 * k), 1e-12);
+    EXPECT_NEAR(y, 0, 1e-12);
+
+    projection_constants s = set_up('s', 1, {40, -100, 1});
+    EXPECT_EQ(ll2xy(-39, 80, x, y, s), 8);
+    EXPECT_EQ(ll2xy(-40, 80, x, y, s), -108);
+    projection_constants g = set_up('g', 1, {0, 0});
+    EXPECT_EQ(ll2xy(0, 89.999, x, y, g), 9);
+    EXPECT_EQ(ll2xy(0, 89.9995, x, y, g), -109);
+    projection_constants v = set_up('V', 1, {0, 0, 1});  // P = 2
+    EXPECT_EQ(ll2xy(0, 59.9, x, y, v), 10);
+    EXPECT_EQ(ll2xy(0, 60.1, x, y, v), -110);
+    projection_constants L = set_up('L', 1, {40, -100});
+    EXPECT_EQ(ll2xy(-40, 80, x, y, L), -12);
+    projection_constants z = set_up('z', 1, {40, -100});
+    EXPECT_EQ(ll2xy(-40, 80, x, y, z), -113);
+    EXPECT_EQ(ll2xy(40, -100, x, y, z), 13);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    projection_constants b = set_up('b', 1, {40, 10});
+    ASSERT_EQ(ll2xy(40, 10, x, y, b), 6);
+    EXPECT_NEAR(x, 0, 1e-12);
+    EXPECT_NEAR(y, 0, 1e-12);
+
+    projection_constants p = set_up('p', 2, {20, 30});
+    ASSERT_EQ(ll2xy(21, 30, x, y, p), 3);
+    EXPECT_NEAR(y, p.lat_factor * 2, 1e-15);
+
+    projection_constants sin_ = set_up('S', 1, {10});
+    ASSERT_EQ(xy2ll(0.3, 0, lat, lon, sin_), 14);
+    EXPECT_EQ(lat, 0);
+    EXPECT_NEAR(lon, 0.3 / k + 10, 1e-9);
+
+    projection_constants y_ = set_up('y', 1, {-96, 30});
+    ASSERT_EQ(ll2xy(0, -90, x, y, y_), 15);
+    EXPECT_DOUBLE_EQ(y, -30 * k);
+    ASSERT_EQ(xy2ll(x, y, lat, lon, y_), 15);
+    EXPECT_EQ(lat, 0);
+    EXPECT_NEAR(lon, -90, 1e-9);
+}
+
+// Every projection's centre or origin, the point tested, forward and back.
+TEST(projection_round_trip, every_projection)
+{
+    struct trip {
+        char key;
+        std::vector<double> params;
+        double lat0, lon0;  // a point near which the grid lies
+        double span;        // half width of the grid, degrees
+    };
+    const trip trips[] = {
+        {'m', {10}, 20, 15, 50},
+        {'u', {30, -75}, 35, -70, 40},
+        {'o', {40, -100, 50, -80}, 45, -90, 30},
+        {'o', {-40, 100, -20, 150}, -30, 125, 30},  // first point south of the equator
+        {'p', {45, 5}, 45, 5, 40},
+        {'a', {23, -96, 29.5, 45.5}, 35, -96, 40},
+        {'a', {-30, 140, -20, -40}, -30, 140, 40},
+        {'l', {23, -96, 33, 45}, 35, -96, 40},
+        {'l', {-30, 140, -20, -40}, -30, 140, 40},
+        {'b', {40, 10}, 30, 10, 50},
+        {'b', {-40, 10}, -30, 10, 50},  // southern standard parallel
+        {'t', {40, -100}, 40, -100, 60},
+        {'s', {-60, 30, 0.994}, -60, 30, 80},
+        {'g', {40, -100}, 40, -100, 60},
+        {'V', {40, -100, 35786}, 40, -100, 60},
+        {'P', {40, -100, 2000, 210, 30}, 40, -100, 12},
+        {'L', {90, 0}, 60, 0, 30},
+        {'z', {-90, 45}, -50, 45, 39},
+        {'S', {-20}, 10, -20, 70},
+        {'y', {-96, 30}, 30, -96, 40},
+        {'y', {20, -25}, -25, 20, 40},
+    };
+    for (const auto& tr : trips) {
+        projection_constants c = set_up(tr.key, earth_radius_km, tr.params);
+        int index = projection_index(tr.key);
+        int tested = 0;
+        for (double dlat = -tr.span; dlat <= tr.span; dlat += tr.span / 5)
+            for (double dlon = -tr.span; dlon <= tr.span; dlon += tr.span / 5) {
+                double lat = tr.lat0 + dlat, lon = tr.lon0 + dlon;
+                if (lat > 89.9 || lat < -89.9) continue;
+                double x, y, lat2 = 1e9, lon2 = 1e9;
+                if (ll2xy(lat, lon, x, y, c) != index) continue;
+                ++tested;
+                ASSERT_EQ(xy2ll(x, y, lat2, lon2, c), index) << tr.key << " " << lat << " " << lon;
+                EXPECT_NEAR(lat2, lat, 1e-6) << tr.key << " " << lat << " " << lon;
+                double dl = std::remainder(lon2 - lon, 360.0);
+                EXPECT_NEAR(dl * std::cos(lat * k), 0, 1e-6) << tr.key << " " << lat << " " << lon;
+            }
+        EXPECT_GT(tested, 40) << tr.key;
+    }
+}
+
+// Map positions outside a projection's domain give a negative code and leave
+// the outputs alone; no inverse ever hands out a value that is not a number.
+TEST(projection_inverse, outside_the_domain)
+{
+    struct outside {
+        char key;
+        std::vector<double> params;
+        double x, y;  // in radii
+    };
+    const outside cases[] = {
+        {'t', {40, -100}, 1.01, 0},
+        {'L', {40, -100}, 0, 2.01},
+        {'V', {40, -100, 6367.65}, 0.9, 0},  // P = 2: horizon at 0.577
+        {'P', {40, -100, 6367.65, 0, 0}, 0.9, 0},
+        {'a', {23, -96, 29.5, 45.5}, 0, -5},
+        {'S', {0}, 0, 1.6},
+        {'p', {0, 0}, 0, 2},
+        {'y', {0, 0}, 3, 0.3},
+    };
+    for (const auto& oc : cases) {
+        projection_constants c = set_up(oc.key, earth_radius_km, oc.params);
+        double lat = 1234, lon = 1234;
+        int16_t r = xy2ll(oc.x * c.R, oc.y * c.R, lat, lon, c);
+        EXPECT_LT(r, 0) << oc.key;
+        EXPECT_EQ(lat, 1234) << oc.key;
+    }
+    // A sweep over a wide square for every projection.
+    const char keys[] = "muopalbtsgVPLzSy";
+    for (int i = 0; i < 16; ++i) {
+        char key = keys[i];
+        std::vector<double> params = {30, 10, 20, 40, 15};
+        if (key == 'o') params = {40, -100, 50, -80};
+        if (key == 's') params = {30, 10, 1};
+        if (key == 'V' || key == 'P') params = {30, 10, 3000, 45, 40};
+        projection_constants c = set_up(key, 1, params);
+        for (double x = -12; x <= 12; x += 0.37)
+            for (double y = -12; y <= 12; y += 0.41) {
+                double lat = 0, lon = 0;
+                int16_t r = xy2ll(x, y, lat, lon, c);
+                if (r < 0) continue;
+                EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon)) << key << " " << x << " " << y;
+                EXPECT_LE(std::fabs(lat), 90.0 + 1e-7) << key << " " << x << " " << y;
+            }
+        double lat = 0, lon = 0;
+        if (xy2ll(1e308, -1e308, lat, lon, c) >= 0) {
+            EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon)) << key;
+        }
+        EXPECT_LT(xy2ll(NAN, 0, lat, lon, c), 0) << key;
+    }
+}
+
+TEST(projection_inverse, polyconic_stops_when_it_cannot_converge)
+{
+    projection_constants c = set_up('y', 1, {0, 0});
+    int refused = 0;
+    for (double x = -40; x <= 40; x += 0.9)
+        for (double y = -40; y <= 40; y += 1.1) {
+            double lat = 0, lon = 0;
+            if (xy2ll(x, y, lat, lon, c) < 0) ++refused;
+        }
+    EXPECT_GT(refused, 0);
+}
+
+// The tilted perspective refuses points at or beyond the vanishing line of
+// its image plane; with no tilt and no turn it is the vertical perspective.
+TEST(projection_forward, tilted_perspective)
+{
+    projection_constants v = set_up('V', earth_radius_km, {40, -100, 2000});
+    projection_constants p = set_up('P', earth_radius_km, {40, -100, 2000, 0, 0});
+    double xv, yv, xp, yp;
+    ASSERT_EQ(ll2xy(45, -95, xv, yv, v), 10);
+    ASSERT_EQ(ll2xy(45, -95, xp, yp, p), 11);
+    EXPECT_NEAR(xv, xp, 1e-9);
+    EXPECT_NEAR(yv, yp, 1e-9);
+
+    projection_constants east = set_up('P', earth_radius_km, {0, 0, 2000, 90, 0});
+    ASSERT_EQ(ll2xy(0, 5, xp, yp, east), 11);
+    EXPECT_NEAR(xp, 0, 1e-9 * earth_radius_km);
+    EXPECT_GT(yp, 0);
+
+    // Tilted 80 degrees up from straight down: points a few degrees to the
+    // south lie beyond the vanishing line.
+    projection_constants tilt = set_up('P', earth_radius_km, {0, 0, 2000, 0, 80});
+    int refused = 0;
+    for (double lat = -40; lat <= 0; lat += 1) {
+        double x = 0, y = 0;
+        int16_t r = ll2xy(lat, 0, x, y, tilt);
+        if (r == err_tilt_vanishing) ++refused;
+        if (r >= 0) {
+            EXPECT_TRUE(std::isfinite(y));
+        }
+    }
+    EXPECT_GT(refused, 0);
+}

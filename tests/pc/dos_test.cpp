@@ -1,0 +1,379 @@
+// DOS names, wildcards, directory search, drives and program replacement.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "pc/devices.h"
+#include "pc/dos_match.h"
+#include "pc/vpc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Drive C: and D: on two fresh host directories:
+//   c/Imgs/Sub/Scene01.LBL, c/Imgs/readme, c/top.txt, d/Menu.TXT
+class dos_fixture : public ::testing::Test {
+protected:
+    fs::path root, c, d;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/dos_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        c = root / "c";
+        d = root / "d";
+        fs::create_directories(c / "Imgs" / "Sub");
+        fs::create_directories(d);
+        write_file(c / "Imgs" / "Sub" / "Scene01.LBL", "scene");
+        write_file(c / "Imgs" / "readme", "r");
+        write_file(c / "top.txt", "top");
+        write_file(d / "Menu.TXT", "menu");
+        ::setenv("VPC_DRIVE_C", c.c_str(), 1);
+        ::setenv("VPC_DRIVE_D", d.c_str(), 1);
+        ::unsetenv("VPC_DRIVE_E");
+        vpc::dev::dos_reset_from_settings();
+    }
+
+    void TearDown() override
+    {
+        vpc::dos_close_all();
+        ::unsetenv("VPC_DRIVE_C");
+        ::unsetenv("VPC_DRIVE_D");
+        fs::remove_all(root);
+        vpc::dev::dos_reset_from_settings();
+    }
+};
+
+}  // namespace
+
+// Drives, roots and current directories, case-insensitive lookup of every
+// component, the case of created names, ".." held at the root.
+TEST_F(dos_fixture, names_map_onto_drives)
+{
+    const std::string cs = c.string(), ds = d.string();
+    const struct {
+        std::string name;
+        std::string host;  // empty: no path
+    } cases[] = {
+        {"top.txt", cs + "/top.txt"},
+        {"C:TOP.TXT", cs + "/top.txt"},
+        {"c:\\imgs\\SUB\\scene01.lbl", cs + "/Imgs/Sub/Scene01.LBL"},
+        {"C:/IMGS/sub/SCENE01.lbl", cs + "/Imgs/Sub/Scene01.LBL"},
+        {"\\imgs\\.\\sub\\..\\README", cs + "/Imgs/readme"},
+        {"C:\\..\\..\\top.txt", cs + "/top.txt"},
+        {"c:\\Imgs\\NewFile.Dat", cs + "/Imgs/NewFile.Dat"},
+        {"D:menu.txt", ds + "/Menu.TXT"},
+        {"d:\\MENU.TXT", ds + "/Menu.TXT"},
+        {"E:\\menu.txt", ""},
+        {"C:\\nodir\\file.txt", ""},
+        {"C:\\top.txt\\x", ""},
+        {"", ""},
+        {(root / "C" / "IMGS" / "readme").string(), cs + "/Imgs/readme"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(vpc::dos_host_path(k.name), k.host) << k.name;
+
+    // C: follows the current directory of drive C, C:\ its root.
+    ASSERT_TRUE(vpc::dos_chdir("C:\\IMGS\\sub"));
+    EXPECT_EQ(vpc::dos_getcwd(), "C:\\Imgs\\Sub");
+    EXPECT_EQ(vpc::dos_host_path("C:scene01.lbl"), cs + "/Imgs/Sub/Scene01.LBL");
+    EXPECT_EQ(vpc::dos_host_path("scene01.lbl"), cs + "/Imgs/Sub/Scene01.LBL");
+    EXPECT_EQ(vpc::dos_host_path("C:\\top.txt"), cs + "/top.txt");
+    EXPECT_EQ(vpc::dos_host_path("\\top.txt"), cs + "/top.txt");
+    EXPECT_EQ(vpc::dos_host_path("..\\..\\..\\top.txt"), cs + "/top.txt");
+
+    // A created file keeps the case given; an existing one is rewritten whatever the case.
+    std::FILE* f = vpc::dos_fopen("C:\\imgs\\NEW.Lbl", "wt");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    EXPECT_EQ(vpc::dos_fclose(f), 0);
+    EXPECT_TRUE(fs::exists(c / "Imgs" / "NEW.Lbl"));
+    f = vpc::dos_fopen("\\IMGS\\new.LBL", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("yz", f);
+    vpc::dos_fclose(f);
+    EXPECT_EQ(read_file(c / "Imgs" / "NEW.Lbl"), "yz");
+    EXPECT_EQ(std::distance(fs::directory_iterator(c / "Imgs"), fs::directory_iterator()), 3);
+}
+
+TEST_F(dos_fixture, opens_files_not_directories_nor_missing_drives)
+{
+    EXPECT_EQ(vpc::dos_fopen("C:\\imgs", "rb"), nullptr);
+    EXPECT_EQ(vpc::dos_fopen("C:\\", "rb"), nullptr);
+    EXPECT_EQ(vpc::dos_fopen("C:\\imgs\\sub\\", "r"), nullptr);
+    EXPECT_EQ(vpc::dos_fopen("E:\\x.txt", "wb"), nullptr);
+    EXPECT_EQ(vpc::dos_fopen("Q:x.txt", "rb"), nullptr);
+    EXPECT_EQ(vpc::dos_fopen("C:\\nodir\\x.txt", "wb"), nullptr);
+    EXPECT_FALSE(fs::exists(c / "nodir"));
+
+    std::FILE* f = vpc::dos_fopen("C:TOP.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 3u);
+    EXPECT_STREQ(buf, "top");
+    vpc::dos_fclose(f);
+
+    // Close all closes what is still open: a written file is then complete.
+    std::FILE* g = vpc::dos_fopen("d:\\out.dat", "wb");
+    ASSERT_NE(g, nullptr);
+    std::fputs("complete", g);
+    vpc::dos_close_all();
+    EXPECT_EQ(read_file(d / "out.dat"), "complete");
+
+    // Remove and rename by DOS name; a rename never replaces an existing file.
+    EXPECT_EQ(vpc::dos_rename("D:OUT.DAT", "d:\\Result.Dat"), 0);
+    EXPECT_TRUE(fs::exists(d / "Result.Dat"));
+    EXPECT_EQ(vpc::dos_rename("d:result.dat", "D:MENU.TXT"), -1);
+    EXPECT_EQ(read_file(d / "Menu.TXT"), "menu");
+    EXPECT_EQ(vpc::dos_remove("D:\\RESULT.DAT"), 0);
+    EXPECT_FALSE(fs::exists(d / "Result.Dat"));
+    EXPECT_EQ(vpc::dos_remove("D:\\RESULT.DAT"), -1);
+    EXPECT_EQ(vpc::dos_remove("C:\\IMGS"), -1);
+    EXPECT_TRUE(fs::exists(c / "Imgs"));
+}
+
+// Without a mapping, C: is the directory the program started in.
+TEST_F(dos_fixture, drive_c_defaults_to_start_directory)
+{
+    char old[PATH_MAX];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(d.c_str()), 0);
+    ::unsetenv("VPC_DRIVE_C");
+    vpc::dev::dos_reset_from_settings();
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    EXPECT_EQ(vpc::dos_host_path("C:\\menu.txt"), std::string(here) + "/Menu.TXT");
+    EXPECT_EQ(vpc::dos_getdrive(), 2);
+    EXPECT_EQ(vpc::dos_getcwd(), "C:\\");
+    ASSERT_EQ(::chdir(old), 0);
+}
+
+// Each drive has its own current directory; changing one does not change the
+// current drive.
+TEST_F(dos_fixture, current_directory_per_drive)
+{
+    fs::create_directories(d / "Maps");
+    write_file(d / "Maps" / "coast.map", "m");
+
+    EXPECT_EQ(vpc::dos_getdrive(), 2);
+    EXPECT_EQ(vpc::dos_getcwd(0), "C:\\");
+    EXPECT_TRUE(vpc::dos_chdir("d:maps"));
+    EXPECT_EQ(vpc::dos_getdrive(), 2);
+    EXPECT_EQ(vpc::dos_getcwd(4), "D:\\Maps");
+    EXPECT_EQ(vpc::dos_getcwd(3), "C:\\");
+    EXPECT_EQ(vpc::dos_host_path("D:COAST.MAP"), (d / "Maps" / "coast.map").string());
+    EXPECT_EQ(vpc::dos_host_path("D:\\MENU.TXT"), (d / "Menu.TXT").string());
+
+    EXPECT_FALSE(vpc::dos_setdrive(4));  // E: has no disk
+    EXPECT_EQ(vpc::dos_getcwd(5), "");
+    EXPECT_TRUE(vpc::dos_setdrive(3));
+    EXPECT_EQ(vpc::dos_getcwd(), "D:\\Maps");
+    EXPECT_EQ(vpc::dos_host_path("coast.map"), (d / "Maps" / "coast.map").string());
+    EXPECT_EQ(vpc::dos_host_path("C:top.txt"), (c / "top.txt").string());
+
+    EXPECT_FALSE(vpc::dos_chdir("D:\\nowhere"));
+    EXPECT_FALSE(vpc::dos_chdir("D:\\MENU.TXT"));
+    EXPECT_FALSE(vpc::dos_chdir("E:\\"));
+    EXPECT_EQ(vpc::dos_getcwd(), "D:\\Maps");
+    EXPECT_TRUE(vpc::dos_chdir(".."));
+    EXPECT_EQ(vpc::dos_getcwd(), "D:\\");
+    EXPECT_TRUE(vpc::dos_chdir(".."));
+    EXPECT_EQ(vpc::dos_getcwd(), "D:\\");
+}
+
+TEST(dos_wildcards, match_table)
+{
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "scene01.lbl", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*.LBL", "a.lbl", true},
+        {"*.lbl", "SCENE01.LBL", true},
+        {"*.lbl", "scene.lblx", false},
+        {"*.lbl", "scene.lb", false},
+        {"*.lbl", "lbl", false},
+        {"*.lbl", "archive.tar.lbl", true},
+        {"*", "README", true},
+        {"*", "a.lbl", false},
+        {"*.", "README", true},
+        {"*.", "a.lbl", false},
+        {"SCENE??.LBL", "scene01.lbl", true},
+        {"SCENE??.LBL", "scene1.lbl", true},     // '?' also matches the padding
+        {"SCENE??.LBL", "scene123.lbl", false},
+        {"SC*.LBL", "scene01.lbl", true},
+        {"S*X.LBL", "scene01.lbl", true},        // after '*' the field is ignored
+        {"*.L?L", "a.lbl", true},
+        {"*.LB?", "a.lb", true},
+        {"????????.LBL", "longscenename.lbl", false},
+        {"LONG*.*", "longscenename.lbl", true},
+        {"*.tif", "image.tiff", false},
+        {"scene01.lbl", "SCENE01.LBL", true},
+        {"scene01.lbl", "scene01.lbl.bak", false},
+        {"", "a", false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(vpc::dev::dos_wild_match(k.pattern, k.name), k.match) << k.pattern << " ~ " << k.name;
+}
+
+// Find first and next: plain files only, sorted by name, with size and DOS
+// date and time words; the pattern carries a drive and directory.
+TEST_F(dos_fixture, find_first_and_next)
+{
+    const fs::path dir = c / "Imgs";
+    write_file(dir / "b.lbl", "12345");
+    write_file(dir / "A.LBL", "");
+    write_file(dir / ".hidden.lbl", "h");
+    fs::create_directories(dir / "dir.lbl");
+    std::tm when{};
+    when.tm_year = 91;
+    when.tm_mon = 2;
+    when.tm_mday = 7;
+    when.tm_hour = 14;
+    when.tm_min = 22;
+    when.tm_sec = 37;
+    when.tm_isdst = -1;
+    const std::time_t t = std::mktime(&when);
+    const utimbuf times{t, t};
+    ASSERT_EQ(::utime((dir / "b.lbl").c_str(), &times), 0);
+
+    EXPECT_EQ(vpc::dos_date_word(t), 0x1667);
+    EXPECT_EQ(vpc::dos_time_word(t), (14 << 11) | (22 << 5) | 18);
+
+    vpc::dos_find f;
+    ASSERT_TRUE(vpc::dos_findfirst("C:\\IMGS\\*.lbl", f));
+    EXPECT_EQ(f.name, "A.LBL");
+    EXPECT_EQ(f.size, 0u);
+    ASSERT_TRUE(vpc::dos_findnext(f));
+    EXPECT_EQ(f.name, "b.lbl");
+    EXPECT_EQ(f.size, 5u);
+    EXPECT_EQ(f.date, 0x1667);
+    EXPECT_EQ(f.time, (14 << 11) | (22 << 5) | 18);
+    EXPECT_FALSE(vpc::dos_findnext(f));
+    EXPECT_FALSE(vpc::dos_findnext(f));
+
+    auto names = [](const char* pattern) {
+        std::string all;
+        vpc::dos_find g;
+        for (bool ok = vpc::dos_findfirst(pattern, g); ok; ok = vpc::dos_findnext(g)) all += g.name + " ";
+        return all;
+    };
+    EXPECT_EQ(names("C:\\imgs\\*.*"), "A.LBL b.lbl readme ");
+    EXPECT_EQ(names("\\IMGS\\*"), "readme ");
+    EXPECT_EQ(names("C:*.txt"), "top.txt ");
+    EXPECT_EQ(names("d:*.*"), "Menu.TXT ");
+    EXPECT_EQ(names("*.TXT"), "top.txt ");
+    ASSERT_TRUE(vpc::dos_chdir("\\imgs\\sub"));
+    EXPECT_EQ(names("*.lbl"), "Scene01.LBL ");
+    EXPECT_EQ(names("..\\*.lbl"), "A.LBL b.lbl ");
+    EXPECT_EQ(names("E:\\*.*"), "");
+    EXPECT_EQ(names("C:\\nodir\\*.*"), "");
+    EXPECT_EQ(names("C:\\imgs\\"), "");
+}
+
+TEST(dos_time, date_and_time_words)
+{
+    auto local = [](int y, int mo, int d, int h, int mi, int s) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = s;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    EXPECT_EQ(vpc::dos_date_word(local(1980, 1, 1, 0, 0, 0)), (1 << 5) | 1);
+    EXPECT_EQ(vpc::dos_time_word(local(1980, 1, 1, 0, 0, 0)), 0);
+    EXPECT_EQ(vpc::dos_date_word(local(2024, 12, 31, 23, 59, 59)), ((2024 - 1980) << 9) | (12 << 5) | 31);
+    EXPECT_EQ(vpc::dos_time_word(local(2024, 12, 31, 23, 59, 59)), (23 << 11) | (59 << 5) | 29);
+    // Before 1980 the words hold the earliest DOS date.
+    EXPECT_EQ(vpc::dos_date_word(local(1975, 6, 1, 12, 0, 0)), (1 << 5) | 1);
+
+    auto seconds_of_day = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm lt{};
+        ::localtime_r(&now, &lt);
+        return (lt.tm_hour * 60L + lt.tm_min) * 60 + lt.tm_sec;
+    };
+    const long before = seconds_of_day();
+    const long ms = long(vpc::time_of_day_ms());
+    const long after = seconds_of_day();
+    if (after < before) GTEST_SKIP() << "run across midnight";
+    EXPECT_GE(ms, before * 1000);
+    EXPECT_LT(ms, (after + 1) * 1000);
+}
+
+namespace {
+
+// Runs dos_exec in a child so that a successful replacement cannot take the
+// test over; the child's status is the replaced program's, or 99 when
+// dos_exec returned.
+int exec_in_child(const char* program, const std::vector<std::string>& args, const char* path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("PATH", path, 1);
+        vpc::dos_exec(program, args);
+        ::_exit(99);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Program replacement searches the host PATH only: never the current
+// directory, never a name with a directory; a failed start returns -1.
+TEST_F(dos_fixture, exec_searches_path_only)
+{
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    write_file(bin / "probe7", "#!/bin/sh\nexit 7\n");
+    fs::permissions(bin / "probe7", fs::perms::owner_all);
+    write_file(c / "local7", "#!/bin/sh\nexit 8\n");
+    fs::permissions(c / "local7", fs::perms::owner_all);
+    write_file(bin / "noexec", "#!/bin/sh\nexit 9\n");
+
+    EXPECT_EQ(vpc::dos_exec("no_such_program_here", {"x"}), -1);
+    EXPECT_EQ(vpc::dos_exec("/bin/true", {"true"}), -1);
+    EXPECT_EQ(vpc::dos_exec("bin\\true", {"true"}), -1);
+    EXPECT_EQ(vpc::dos_exec("", {}), -1);
+
+    const std::string path = "/nonexistent:" + bin.string();
+    EXPECT_EQ(exec_in_child("probe7", {"probe7", "a"}, path.c_str()), 7);
+    EXPECT_EQ(exec_in_child("PROBE7.EXE", {"probe7"}, path.c_str()), 99);  // host names keep their case
+    EXPECT_EQ(exec_in_child("probe7.exe", {"probe7"}, path.c_str()), 7);
+    EXPECT_EQ(exec_in_child("noexec", {"noexec"}, path.c_str()), 99);
+
+    char old[PATH_MAX];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(c.c_str()), 0);
+    EXPECT_EQ(exec_in_child("local7", {"local7"}, ":.:bin:/nonexistent"), 99);
+    ASSERT_EQ(::chdir(old), 0);
+}

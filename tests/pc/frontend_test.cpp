@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "pc/frontend.h"
+#include "tests/pc/tools/run_probe.h"
+
+using namespace vpc;
+
+namespace {
+
+std::string temp(const std::string& name) { return ::testing::TempDir() + name; }
+
+std::string write_file(const std::string& name, const std::string& text)
+{
+    const std::string path = temp(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+uint8_t widen(int v) { return uint8_t((v << 2) | (v >> 4)); }
+
+// What the probe's pattern looks like: mode 13h, DAC entry i = (i, 2i, 63 - i)
+// (6 bits), pixel (x, y) = x / 5 + y / 50.
+dev::screen_image expected_pattern()
+{
+    dev::screen_image img;
+    img.width = 320;
+    img.height = 200;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int i = (x / 5 + y / 50) & 63;
+            img.rgb.push_back(widen(i));
+            img.rgb.push_back(widen((i * 2) & 63));
+            img.rgb.push_back(widen(63 - i));
+        }
+    return img;
+}
+
+void expect_same(const dev::screen_image& a, const dev::screen_image& b)
+{
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    size_t diff = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) diff += a.rgb[i] != b.rgb[i];
+    EXPECT_EQ(diff, 0u);
+}
+
+}  // namespace
+
+// A screenshot is the picture in 8-bit RGB, read back the same.
+TEST(frontend_png, write_and_read_back)
+{
+    dev::screen_image img;
+    img.width = 3;
+    img.height = 2;
+    img.rgb = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 12, 34, 56, 255, 255, 255};
+    std::string err;
+    const std::string path = temp("fe_small.png");
+    ASSERT_TRUE(fe::png_write(path, img, err)) << err;
+    dev::screen_image back;
+    ASSERT_TRUE(fe::png_read(path, back, err)) << err;
+    expect_same(img, back);
+    EXPECT_FALSE(fe::png_write(temp("no/such/dir/x.png"), img, err));
+    EXPECT_FALSE(fe::png_write(path, dev::screen_image{}, err));
+}
+
+// A headless `shot` of a known pattern holds exactly its pixels; the same
+// script in a window gives the same file.
+TEST(frontend_shot, headless_and_window_agree)
+{
+    if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
+    const std::string headless_png = temp("fe_headless.png"), window_png = temp("fe_window.png");
+    std::remove(headless_png.c_str());
+    std::remove(window_png.c_str());
+    const std::string s1 = write_file("fe_shot1.txt", "shot " + headless_png + "\nkey q\n");
+    probe::result res = probe::run({"graphics", "p", "k"}, {"VPC_SCRIPT=" + s1}, "");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.out, "k:113\n");
+    dev::screen_image shot;
+    std::string err;
+    ASSERT_TRUE(fe::png_read(headless_png, shot, err)) << err;
+    expect_same(shot, expected_pattern());
+
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display for the window front end";
+    const std::string s2 = write_file("fe_shot2.txt", "shot " + window_png + "\nkey q\n");
+    // Leaks inside the host's display libraries are not ours to report.
+    res = probe::run({"graphics", "r", "p", "k"},
+                     {"VPC_SCRIPT=" + s2, "VPC_DISPLAY=window", "VPC_SCALE=2", std::string("DISPLAY=") + display,
+                      "ASAN_OPTIONS=detect_leaks=0"},
+                     "", 60);
+    if (res.status == 1 && res.err.find("no display") != std::string::npos)
+        GTEST_SKIP() << "SDL cannot open the display: " << res.err;
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.out, "r:65535,2\nk:113\n");
+    dev::screen_image in_window;
+    ASSERT_TRUE(fe::png_read(window_png, in_window, err)) << err;
+    expect_same(in_window, shot);
+}
+
+// Settings: a value that means nothing is refused in one line naming the
+// variable; a graphics program without a display says so and fails; a
+// console program runs without one; VPC_MOUSE=off removes the driver.
+TEST(frontend_settings, values_and_display)
+{
+    if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
+    const std::string s = write_file("fe_settings.txt", "key a\n");
+    struct row {
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const row rows[] = {
+        {{"VPC_DISPLAY=tv"}, {"console"}, 2, "", "VPC_DISPLAY=tv"},
+        {{"VPC_BOARD=nope"}, {"console"}, 2, "", "VPC_BOARD=nope"},
+        {{"VPC_MOUSE=maybe"}, {"console"}, 2, "", "VPC_MOUSE=maybe"},
+        {{"VPC_SCALE=0"}, {"console"}, 2, "", "VPC_SCALE=0"},
+        {{"VPC_SCRIPT=/no/such/script"}, {"graphics"}, 2, "", "VPC_SCRIPT=/no/such/script"},
+        {{}, {"graphics", "k"}, 1, "", "no display is reachable"},
+        {{"VPC_DISPLAY=window"}, {"graphics", "k"}, 1, "", "no display is reachable"},
+        {{}, {"console", "k"}, 0, "k:97\n", ""},
+        {{"VPC_BOARD=vga", "VPC_MOUSE=off", "VPC_SCRIPT=" + s}, {"graphics", "r", "k"}, 0, "r:0,0\nk:97\n", ""},
+        {{"VPC_SCRIPT=" + s}, {"graphics", "r", "k"}, 0, "r:65535,2\nk:97\n", ""},
+    };
+    for (const row& r : rows) {
+        const probe::result res = probe::run(r.args, r.env, "a\n");
+        EXPECT_EQ(res.status, r.status) << r.err << res.err;
+        EXPECT_EQ(res.out, r.out) << r.err;
+        EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
+        if (r.status != 0) {
+            EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
+        }
+    }
+}

@@ -1,0 +1,158 @@
+// Graphics text: positions, divisors, clipping, the font's layout, and the
+// font and save files.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "pc/frontend.h"
+#include "screen_helpers.h"
+
+using namespace screen_test;
+
+namespace {
+
+struct extent {
+    int x0 = 10000, y0 = 10000, x1 = -1, y1 = -1, count = 0;
+};
+
+extent set_pixels(const shown& s, int colour)
+{
+    extent e;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) == colour) {
+                e.x0 = std::min(e.x0, x), e.y0 = std::min(e.y0, y);
+                e.x1 = std::max(e.x1, x), e.y1 = std::max(e.y1, y);
+                ++e.count;
+            }
+    return e;
+}
+
+int glyph_bits(char c)
+{
+    int n = 0;
+    for (int r = 0; r < font_rows; ++r)
+        for (int k = 0; k < 10; ++k) n += (graph_font[font_rows * c + r] >> k) & 1;
+    return n;
+}
+
+}  // namespace
+
+TEST(text, font_layout)
+{
+    const uint16_t A[] = {0x030, 0x078, 0x0CC, 0x186, 0x201 | 0x102, 0x303, 0x303, 0x303, 0x303, 0x3FF, 0x3FF};
+    EXPECT_EQ(graph_font[font_rows * 'A' + 0], A[0]);
+    EXPECT_EQ(graph_font[font_rows * 'A' + 3], A[3]);
+    EXPECT_EQ(graph_font[font_rows * 'A' + 9], A[9]);
+    EXPECT_EQ(graph_font[font_rows * 'g' + 8], 0x0E3);
+    EXPECT_EQ(graph_font[font_rows * 'g' + 24], 0x078);
+    EXPECT_EQ(graph_font[font_rows * 96 + 1], 0x0F8);
+    for (int c = 0; c < font_glyphs; ++c) {
+        const bool blank = c <= 32 || c == 127 || c == '@' || c == '_';
+        if (blank) {
+            EXPECT_EQ(glyph_bits(char(c)), 0) << c;
+        } else {
+            EXPECT_GT(glyph_bits(char(c)), 0) << c;
+        }
+        for (int r = 0; r < font_rows; ++r) EXPECT_EQ(graph_font[font_rows * c + r] & 0xFC00, 0) << c;
+    }
+    // Capitals and digits stand on row 18 and leave the descender rows empty.
+    for (const char* p = "ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789"; *p; ++p) {
+        EXPECT_NE(graph_font[font_rows * *p + 18], 0) << *p;
+        for (int r = 19; r < font_rows; ++r) EXPECT_EQ(graph_font[font_rows * *p + r], 0) << *p << " row " << r;
+    }
+    for (const char* p = "gjpqy"; *p; ++p) EXPECT_NE(graph_font[font_rows * *p + 22], 0) << *p;
+}
+
+TEST(text, positions_divisors_and_clipping)
+{
+    REQUIRE_CARD();
+    start(board::et4000, 480);
+    graph_text(50, 10, 20, "A", 2, graph_font);
+    extent a = set_pixels(shown(), 50);
+    EXPECT_EQ(a.x0, 10);
+    EXPECT_EQ(a.x1, 14);
+    EXPECT_EQ(a.y0, 20);
+    EXPECT_EQ(a.y1, 29);
+    graph_text(51, 10, 20, "AB", 2, graph_font);
+    EXPECT_EQ(set_pixels(shown(), 51).x0, 10);
+    // "B" of "AB" starts at x = 17: the same picture as the two drawn apart.
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text(52, 10, 40, "A", 2, graph_font);
+    graph_text(52, 17, 40, "B", 2, graph_font);
+    const shown apart;
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text(52, 10, 40, "AB", 2, graph_font);
+    EXPECT_TRUE(shown() == apart);
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text(54, 100, 100, "g", 1, graph_font);
+    const extent g = set_pixels(shown(), 54);
+    EXPECT_EQ(g.y0, 108);
+    EXPECT_EQ(g.y1, 124);
+
+    // Cut at the right edge: nothing beyond column 639 and nothing wraps.
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text(55, 635, 200, "MW", 1, graph_font);
+    const extent cut = set_pixels(shown(), 55);
+    EXPECT_EQ(cut.x0, 635);
+    EXPECT_EQ(cut.x1, 639);
+    EXPECT_EQ(cut.y0, 200);
+    graph_text(56, -4, -6, "H", 1, graph_font);  // top-left corner
+    EXPECT_EQ(set_pixels(shown(), 56).x0, 0);
+
+    // The at sign draws nothing but advances; codes above 127 likewise; a
+    // divisor of 0 counts as 1.
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text(57, 300, 300, "@\x80" "A", 3, graph_font);
+    const extent at = set_pixels(shown(), 57);
+    EXPECT_EQ(at.x0, 300 + 2 * 5);
+    graph_text(58, 300, 350, "A", 0, graph_font);
+    EXPECT_EQ(set_pixels(shown(), 58).x1, 309);
+}
+
+TEST(text, vertical_and_rotated_text_agree_with_graph_text)
+{
+    REQUIRE_CARD();
+    start(board::et4000, 480);
+    graph_text(60, 100, 100, "Ag", 1, graph_font);
+    graph_text_rotated(61, 100, 100, "Ag", 1, graph_font, 0.0);
+    EXPECT_EQ(set_pixels(shown(), 60).count, 0);  // every pixel redrawn by the rotated text
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text_vertical(62, 200, 300, "Ag", 2, graph_font);
+    const extent v = set_pixels(shown(), 62);
+    EXPECT_EQ(v.x0, 200);
+    EXPECT_LE(v.y1, 300);
+    EXPECT_GE(v.y0, 300 - 7 - 4);
+    graph_text_rotated(63, 200, 300, "Ag", 2, graph_font, 1e300);  // absurd angle: no crash
+}
+
+TEST(text, init_graph_files_checks_its_opens)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("screen_text_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    vpc::dos_chdir(vpc::dos_getcwd());
+    std::vector<uint16_t> font(font_words, 0x1234);
+    EXPECT_EQ(init_graph_files(font.data()), -1);  // no font.hex
+    EXPECT_EQ(font[0], 0x1234);
+    {
+        std::ofstream short_file(dir / "font.hex", std::ios::binary);
+        short_file << "abc";
+    }
+    EXPECT_EQ(init_graph_files(font.data()), -1);
+    EXPECT_EQ(font[0], 0x1234);
+    {
+        std::ofstream f(dir / "font.hex", std::ios::binary);
+        for (int i = 0; i < font_words; ++i) f.put(char(graph_font[i] & 0xFF)).put(char(graph_font[i] >> 8));
+    }
+    const int16_t result = init_graph_files(font.data());
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(std::equal(font.begin(), font.end(), graph_font));
+    EXPECT_NE(save_file_1, nullptr);
+    EXPECT_NE(save_file_2, nullptr);
+    std::filesystem::remove_all(dir);
+}
