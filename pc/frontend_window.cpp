@@ -248,7 +248,7 @@ void window_close()
 {
     if (!sw.window) return;
     destroy();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
 }
 
 bool window_is_open() { return sw.window != nullptr; }

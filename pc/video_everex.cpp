@@ -41,7 +41,7 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks everex_hooks = {
-    reset, nullptr, nullptr, nullptr, seq_read, seq_write, nullptr, nullptr, nullptr, nullptr, misc_written, banks,
+    .reset = reset, .seq_read = seq_read, .seq_write = seq_write, .misc_written = misc_written, .banks = banks,
 };
 
 }  // namespace vpc::dev::video

@@ -17,19 +17,19 @@ namespace vpc::dev::video {
 // the chipset has nothing there. The register hooks return true when they
 // handled the index.
 struct chipset_hooks {
-    void (*reset)();  // power-on and every mode set: banks 0, extensions as the BIOS leaves them
-    bool (*claims_port)(uint16_t port);
-    uint8_t (*port_in)(uint16_t port);
-    void (*port_out)(uint16_t port, uint8_t value);
-    bool (*seq_read)(uint8_t index, uint8_t& value);
-    bool (*seq_write)(uint8_t index, uint8_t value);
-    bool (*gc_read)(uint8_t index, uint8_t& value);
-    bool (*gc_write)(uint8_t index, uint8_t value);
-    bool (*crtc_read)(uint8_t index, uint8_t& value);
-    bool (*crtc_write)(uint8_t index, uint8_t value);
-    void (*misc_written)(uint8_t value);
+    void (*reset)() = nullptr;  // power-on and every mode set: banks 0, extensions as the BIOS leaves them
+    bool (*claims_port)(uint16_t port) = nullptr;
+    uint8_t (*port_in)(uint16_t port) = nullptr;
+    void (*port_out)(uint16_t port, uint8_t value) = nullptr;
+    bool (*seq_read)(uint8_t index, uint8_t& value) = nullptr;
+    bool (*seq_write)(uint8_t index, uint8_t value) = nullptr;
+    bool (*gc_read)(uint8_t index, uint8_t& value) = nullptr;
+    bool (*gc_write)(uint8_t index, uint8_t value) = nullptr;
+    bool (*crtc_read)(uint8_t index, uint8_t& value) = nullptr;
+    bool (*crtc_write)(uint8_t index, uint8_t value) = nullptr;
+    void (*misc_written)(uint8_t value) = nullptr;
     // Offsets of the read and write windows in video memory, in bytes.
-    void (*banks)(uint32_t& read_offset, uint32_t& write_offset);
+    void (*banks)(uint32_t& read_offset, uint32_t& write_offset) = nullptr;
 };
 
 struct board_profile {

@@ -53,7 +53,7 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks paradise_hooks = {
-    reset, nullptr, nullptr, nullptr, nullptr, nullptr, gc_read, gc_write, nullptr, nullptr, nullptr, banks,
+    .reset = reset, .gc_read = gc_read, .gc_write = gc_write, .banks = banks,
 };
 
 }  // namespace vpc::dev::video

@@ -58,7 +58,7 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks trident_hooks = {
-    reset, nullptr, nullptr, nullptr, seq_read, seq_write, nullptr, nullptr, nullptr, nullptr, nullptr, banks,
+    .reset = reset, .seq_read = seq_read, .seq_write = seq_write, .banks = banks,
 };
 
 }  // namespace vpc::dev::video

@@ -80,12 +80,17 @@ void banks_3000(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks et3000_hooks = {
-    reset, claims, port_in, port_out, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, banks_3000,
+    .reset = reset, .claims_port = claims, .port_in = port_in, .port_out = port_out, .banks = banks_3000,
 };
 
 extern const chipset_hooks et4000_hooks = {
-    reset,   claims,  port_in,        port_out,        nullptr, nullptr,
-    nullptr, nullptr, crtc_read_4000, crtc_write_4000, nullptr, banks_4000,
+    .reset = reset,
+    .claims_port = claims,
+    .port_in = port_in,
+    .port_out = port_out,
+    .crtc_read = crtc_read_4000,
+    .crtc_write = crtc_write_4000,
+    .banks = banks_4000,
 };
 
 }  // namespace vpc::dev::video

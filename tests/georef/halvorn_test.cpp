@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,21 +102,43 @@ std::vector<std::string> split_lines(const std::string& s)
     return lines;
 }
 
+// A line with each number (and the blanks before it) replaced by " #", and
+// the numbers themselves.
+std::string number_shape(const std::string& line, std::vector<double>& numbers)
+{
+    std::string shape;
+    size_t i = 0;
+    auto digit = [&](size_t j) { return j < line.size() && std::isdigit(static_cast<unsigned char>(line[j])); };
+    while (i < line.size()) {
+        bool sign = (line[i] == '-' || line[i] == '+') && digit(i + 1);
+        if (!sign && !digit(i)) {
+            shape.push_back(line[i++]);
+            continue;
+        }
+        size_t start = i;
+        if (sign) ++i;
+        while (digit(i)) ++i;
+        if (i < line.size() && line[i] == '.' && digit(i + 1)) {
+            ++i;
+            while (digit(i)) ++i;
+        }
+        numbers.push_back(std::stod(line.substr(start, i - start)));
+        while (!shape.empty() && shape.back() == ' ') shape.pop_back();
+        shape += " #";
+    }
+    return shape;
+}
+
 // Compares a text with the expected one line by line: the text between the
 // numbers must match exactly, each number within the tolerance.
 void expect_text_close(const std::string& actual, const std::string& expected, double tol)
 {
-    static const std::regex number(R"(\s*[-+]?\d+(\.\d+)?)");
     auto a = split_lines(actual), e = split_lines(expected);
     ASSERT_EQ(a.size(), e.size()) << "actual:\n" << actual << "\nexpected:\n" << expected;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == e[i]) continue;
-        EXPECT_EQ(std::regex_replace(a[i], number, " #"), std::regex_replace(e[i], number, " #")) << "line " << i + 1;
         std::vector<double> na, ne;
-        for (auto it = std::sregex_iterator(a[i].begin(), a[i].end(), number); it != std::sregex_iterator(); ++it)
-            na.push_back(std::stod(it->str()));
-        for (auto it = std::sregex_iterator(e[i].begin(), e[i].end(), number); it != std::sregex_iterator(); ++it)
-            ne.push_back(std::stod(it->str()));
+        EXPECT_EQ(number_shape(a[i], na), number_shape(e[i], ne)) << "line " << i + 1;
         ASSERT_EQ(na.size(), ne.size()) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
         for (size_t j = 0; j < na.size(); ++j)
             EXPECT_NEAR(na[j], ne[j], tol + 1e-6 * std::fabs(ne[j])) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
@@ -421,6 +442,14 @@ TEST_F(halvorn_run, base_names)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("longer than 99 characters"), std::string::npos) << r.out;
 
+    // A report that cannot be created: the run goes on with the console alone.
+    fs::remove(dir / "survey.txt");
+    fs::create_directories(dir / "survey.txt");
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("x correction"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_directory(dir / "survey.txt"));
+
     r = run("missing", "m\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Could not open file 'missing.xyc'.\n"), std::string::npos);
@@ -570,13 +599,11 @@ TEST_F(halvorn_run, comparison_folds_longitude)
     std::string report = read_file(dir / "survey.txt");
     EXPECT_NE(report.find("errors (m)"), std::string::npos) << report;
     // Each row's total error stays below a metre.
-    std::regex row(R"(^ ?\d+ .*->.*: +\S+ +\S+ +(\S+)$)");
     int rows = 0;
     for (const std::string& line : split_lines(report)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, row)) continue;
+        if (line.find(" -> ") == std::string::npos) continue;
         ++rows;
-        EXPECT_LT(std::stod(m[1].str()), 1.0) << line;
+        EXPECT_LT(std::stod(line.substr(line.find_last_of(' ') + 1)), 1.0) << line;
     }
     EXPECT_EQ(rows, 5) << report;
 }

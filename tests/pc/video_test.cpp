@@ -249,8 +249,33 @@ TEST(video, banks_of_every_board_reach_rows_408_409_and_479)
     }
 }
 
-TEST(video, banks_stay_inside_the_memory)
+TEST(video, bank_registers_locked_or_bounded)
 {
+    // Paradise: the bank register takes writes only while unlocked.
+    dev::video_reset(dev::board::paradise);
+    int10(0x005F);
+    gc(0x0F, 0x00);
+    gc(0x09, 0x10);
+    vpc::pokeb(0xA000, 0, 0x11);
+    gc(0x0F, 0x05);
+    gc(0x09, 0x10);
+    vpc::pokeb(0xA000, 0, 0x22);
+    gc(0x09, 0x00);
+    EXPECT_EQ(vpc::peekb(0xA000, 0), 0x11);
+    // Trident: sequencer 0Eh is the bank only in the new register set.
+    dev::video_reset(dev::board::trident);
+    int10(0x005D);
+    seq(0x0E, 0x01 ^ 2);
+    vpc::pokeb(0xA000, 0, 0x33);
+    seq_read(0x0B);
+    seq(0x0E, 0x01 ^ 2);
+    vpc::pokeb(0xA000, 0, 0x44);
+    seq(0x0E, 0x00 ^ 2);
+    EXPECT_EQ(vpc::peekb(0xA000, 0), 0x33);
+    seq(0x0E, 0x01 ^ 2);
+    EXPECT_EQ(vpc::peekb(0xA000, 0), 0x44);
+
+
     // Every value of every bank register is reduced to the board's memory.
     dev::video_reset(dev::board::paradise256);
     int10(0x005E);
@@ -523,6 +548,19 @@ TEST(video, teletype_and_scroll_into_text_memory)
     r = int10(0x0800);
     EXPECT_EQ(r.al(), 'A');
     EXPECT_EQ(r.ah(), 0x17);
+
+    // In a graphics mode the teletype draws the glyph in the colour of BL.
+    int10(0x0013);
+    int10(0x0E48, 0x000C);
+    int lit = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = vpc::peekb(0xA000, uint16_t(y * 320 + x));
+            EXPECT_TRUE(v == 0 || v == 0x0C);
+            lit += v == 0x0C;
+        }
+    EXPECT_GT(lit, 8);
+    EXPECT_EQ(int10(0x0300).dl(), 1);
 
     // The monochrome adapter keeps its text at B000h.
     dev::video_reset(dev::board::mono);

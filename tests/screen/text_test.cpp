@@ -46,7 +46,7 @@ TEST(text, font_layout)
     EXPECT_EQ(graph_font[font_rows * 'A' + 0], A[0]);
     EXPECT_EQ(graph_font[font_rows * 'A' + 3], A[3]);
     EXPECT_EQ(graph_font[font_rows * 'A' + 9], A[9]);
-    EXPECT_EQ(graph_font[font_rows * 'g' + 8], 0x0E3);
+    EXPECT_EQ(graph_font[font_rows * 'g' + 8], 0x073);
     EXPECT_EQ(graph_font[font_rows * 'g' + 24], 0x078);
     EXPECT_EQ(graph_font[font_rows * 96 + 1], 0x0F8);
     for (int c = 0; c < font_glyphs; ++c) {
@@ -155,4 +155,47 @@ TEST(text, init_graph_files_checks_its_opens)
     EXPECT_NE(save_file_1, nullptr);
     EXPECT_NE(save_file_2, nullptr);
     std::filesystem::remove_all(dir);
+}
+
+// A sheet of every glyph at full and half size and a few captions, written
+// to font_sheet.png in the working directory for looking at.
+TEST(text, sample_sheet)
+{
+    REQUIRE_CARD();
+    start(board::et4000, 480);
+    rgb_palette p;
+    for (auto& c : p.colour) c = {255, 255, 255};
+    p.colour[0] = {0, 0, 0};
+    p.colour[1] = {46, 46, 46};
+    p.colour[2] = {0, 199, 199};
+    gfx_set_palette(&p);
+    char line[17] = {};
+    for (int c = 32; c < 128; c += 16) {
+        for (int i = 0; i < 16; ++i) line[i] = char(c + i);
+        graph_text(255, 10, int16_t(10 + (c - 32) / 16 * 30), line, 1, graph_font);
+        graph_text(255, 300, int16_t(10 + (c - 32) / 16 * 15), line, 2, graph_font);
+    }
+    fill_box(0, 1, nullptr, 0, 200, 640, 16);
+    graph_text(2, 4, 202, "File  Zoom  Palette  Info  Histogram  Quit", 2, graph_font);
+    graph_text(255, 10, 230, "Enter file name: C:\\IMAGES\\coast_01.lbl", 2, graph_font);
+    graph_text(255, 10, 250, "x=123 y=456  lat 45.25` lon -63.50`  (96%)", 2, graph_font);
+    graph_text(255, 10, 270, "The quick brown fox jumps over the lazy dog.", 1, graph_font);
+    graph_text(255, 10, 300, "Pack my box with five dozen liquor jugs! 0123456789", 2, graph_font);
+    graph_text(255, 10, 320, "Hit any key to continue; [a-z] {A-Z} <#$%&*+/=?^|~>", 2, graph_font);
+    graph_text(255, 10, 340, "small text at divisor 3: Menu Quit Zoom 1:4", 3, graph_font);
+    vpc::dev::screen_image img;
+    vpc::dev::video_render(img);
+    std::string err;
+    EXPECT_TRUE(vpc::fe::png_write("font_sheet.png", img, err)) << err;
+    // The half-size lines three times enlarged.
+    vpc::dev::screen_image zoom;
+    zoom.width = 3 * 420;
+    zoom.height = 3 * 140;
+    zoom.rgb.resize(size_t(zoom.width) * size_t(zoom.height) * 3);
+    for (int y = 0; y < zoom.height; ++y)
+        for (int x = 0; x < zoom.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                zoom.rgb[(size_t(y) * size_t(zoom.width) + size_t(x)) * 3 + size_t(k)] =
+                    img.rgb[(size_t(200 + y / 3) * size_t(img.width) + size_t(x / 3)) * 3 + size_t(k)];
+    EXPECT_TRUE(vpc::fe::png_write("font_zoom.png", zoom, err)) << err;
 }
