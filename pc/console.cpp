@@ -52,14 +52,24 @@ size_t line_pos = 0;   // what of it has been handed out
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Typed lines are echoed when keys come from a keyboard (the terminal, the
+// window, a script); lines read from a pipe or file are not, as with any
+// command-line program.
+bool echo_lines() { return fe::source() != fe::input_source::stream; }
+
+void echo(char c)
+{
+    if (echo_lines()) con_putc(c);
+}
+
 void rub_out(std::string& typed)
 {
     typed.pop_back();
-    con_puts("\b \b");
+    if (echo_lines()) con_puts("\b \b");
 }
 
-// One typed line with echo: Backspace takes back a character, Esc the whole
-// line, Enter ends it. False at the end of input with nothing typed.
+// One typed line: Backspace takes back a character, Esc the whole line,
+// Enter ends it. False at the end of input with nothing typed.
 bool read_typed_line(std::string& typed)
 {
     typed.clear();
@@ -67,12 +77,12 @@ bool read_typed_line(std::string& typed)
         const int k = fe::key_read(true);
         if (k < 0) {
             if (typed.empty()) return false;
-            con_putc('\n');
+            echo('\n');
             return true;
         }
         const int ascii = k & 0xFF, scan = k >> 8;
         if (ascii == 13 || ascii == 10) {
-            con_putc('\n');
+            echo('\n');
             return true;
         }
         if (ascii == 8 || ascii == 127) {
@@ -83,7 +93,7 @@ bool read_typed_line(std::string& typed)
             // extended and control keys do not go into a line
         } else if (typed.size() < max_typed_line) {
             typed += char(ascii);
-            con_putc(char(ascii));
+            echo(char(ascii));
         }
     }
 }

@@ -307,6 +307,10 @@ void window_warp(int x, int y)
     SDL_GetWindowSize(sw.window, &ww, &wh);
     int vw = 640, vh = 200;
     mouse_virtual_size_of(sw.mode, sw.tex_w, sw.tex_h, vw, vh);
+    // Motion that happened before the program moved the pointer must not
+    // move it back.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
     SDL_WarpMouseInWindow(sw.window, int((int64_t(x) * ww + vw - 1) / vw), int((int64_t(y) * wh + vh - 1) / vh));
 }
 

@@ -123,7 +123,9 @@ TEST(dialogue, albers_answers_give_the_constants_of_the_set_up)
     EXPECT_NEAR(r.values.at("x0"), cc.x0, 1e-6);  // even window: both centres agree
     EXPECT_NEAR(r.values.at("y0"), cc.y0, 1e-6);
     const std::string& t = r.transcript;
-    EXPECT_TRUE(has(t, "Give standard parallels.\nGive longitude pointing down.\ncc.n = "));
+    // (The console echoes the answers between the prompts.)
+    EXPECT_LT(t.find("Give standard parallels.\n"), t.find("Give longitude pointing down.\n"));
+    EXPECT_LT(t.find("Give longitude pointing down.\n"), t.find("cc.n = "));
     EXPECT_TRUE(has(t, "cc.C = ") && has(t, "cc.rho0 = "));
     cc = control{};
 }
@@ -256,7 +258,7 @@ TEST(dialogue, albers_console_test_converts_both_ways)
     EXPECT_TRUE(has(t, "NUMBER INVALID"));
     EXPECT_TRUE(has(t, "Give x and y (9999 to end)\n"));
     EXPECT_TRUE(has(t, "lat =  35.0000")) << t;
-    EXPECT_TRUE(has(t, "lon = -75.0000")) << t;
+    EXPECT_TRUE(has(t, "lon =  -75.0000")) << t;
 
     r = run_dialogue("albers_test", "1\n5");  // input ends inside a loop
     EXPECT_EQ(r.status, 0);

@@ -100,8 +100,9 @@ TEST_F(console, teletype_and_transcript)
 }
 
 // A console program reading a pipe: one key a line, a line end alone is
-// Enter, Esc and false at the end, and a run that keeps reading at the end
-// stops with a message and status 3.
+// Enter, lines are not echoed (getche still echoes its key), Esc and false
+// at the end, and a run that keeps reading at the end stops with a message
+// and status 3.
 TEST(console_pipe, keys_lines_and_end_of_input)
 {
     if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
@@ -112,10 +113,10 @@ TEST(console_pipe, keys_lines_and_end_of_input)
     };
     const row rows[] = {
         {"y\n\nabc def\nq", {"k", "k", "w", "w", "k", "k", "w"},
-         "k:121\nk:13\nabc def\nw:abc\nw:def\nk:113\nk:27\nw:EOF\n"},
-        {"y\r\n\r\nword\r\n", {"k", "k", "w", "l"}, "k:121\nk:13\nword\nw:word\nl:EOF\n"},
+         "k:121\nk:13\nw:abc\nw:def\nk:113\nk:27\nw:EOF\n"},
+        {"y\r\n\r\nword\r\n", {"k", "k", "w", "l"}, "k:121\nk:13\nw:word\nl:EOF\n"},
         {"yes\n\r", {"k", "k", "k", "k", "k"}, "k:121\nk:101\nk:115\nk:13\nk:27\n"},
-        {"ab\x7f" "c", {"w", "e"}, "ab\b \bc\nw:ac\n\ne:27\n"},
+        {"ab\x7f" "c", {"w", "e"}, "w:ac\n\ne:27\n"},
         {"n\x1a" "more", {"e", "k"}, "n\ne:110\nk:27\n"},
     };
     for (const row& r : rows) {
