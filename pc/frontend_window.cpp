@@ -126,6 +126,9 @@ void present(bool force)
     if (g != sw.shown_generation || sw.dirty || force || sw.frame.rgb.empty()) render_frame();
     draw(true);
     SDL_RenderPresent(sw.renderer);
+    // Over the window the driver's pointer stands in for the host's.
+    if (pointer_shown(m) != pointer_shown(sw.shown_pointer) || force)
+        SDL_ShowCursor(pointer_shown(m) ? SDL_DISABLE : SDL_ENABLE);
     sw.shown_generation = g;
     sw.shown_pointer = m;
     sw.dirty = false;
