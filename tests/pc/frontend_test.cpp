@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include <SDL.h>
-
 #include "pc/frontend.h"
 #include "tests/pc/tools/run_probe.h"
 
@@ -140,69 +138,23 @@ TEST(frontend_settings, values_and_display)
 }
 
 // The window turns host keys into ASCII and scan codes and host pointer
-// events into the driver's coordinates of the mode.
+// events into the driver's coordinates of the mode (the probe pushes the
+// events as the host would send them).
 TEST(frontend_window, host_keys_and_pointer)
 {
+    if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display for the window front end";
-    regs r;
-    r.ax = 0x0013;
-    int86(0x10, r);
-    fe::select(front_end::window, fe::input_source::window);
-    std::string why;
-    if (!fe::window_open(2, why)) {
-        fe::select(front_end::headless, fe::input_source::none);
-        GTEST_SKIP() << "SDL cannot open a window: " << why;
-    }
-    dev::key_clear();
-    r.ax = 0;
-    int86(0x33, r);
-
-    const auto key = [](SDL_Keycode sym, Uint16 mod) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
-    };
-    key(SDLK_UP, 0);
-    key(SDLK_F10, 0);
-    key(SDLK_x, KMOD_LALT);
-    key(SDLK_c, KMOD_LCTRL);
-    key(SDLK_RETURN, 0);
-    key(SDLK_ESCAPE, 0);
-    SDL_Event t{};
-    t.type = SDL_TEXTINPUT;
-    t.text.text[0] = 'q';
-    SDL_PushEvent(&t);
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetMouseFocus(), &ww, &wh);
-    SDL_Event b{};
-    b.type = SDL_MOUSEBUTTONDOWN;
-    b.button.button = SDL_BUTTON_LEFT;
-    b.button.x = ww / 4;  // a quarter of a 320-wide mode: 160 of the driver's 640
-    b.button.y = wh / 2;
-    SDL_PushEvent(&b);
-    b.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&b);
-
-    const int expected[] = {0, 0x48, 0, 0x44, 0, 0x2D, 3, 13, 27, 'q'};
-    for (int e : expected) EXPECT_EQ(getch(), e);
-    r.ax = 5;
-    r.bx = 0;
-    int86(0x33, r);
-    EXPECT_EQ(r.bx, 1);
-    if (ww > 0) {
-        EXPECT_EQ(r.cx, 160);
-        EXPECT_EQ(r.dx, 100);
-    }
-    r.ax = 6;
-    r.bx = 0;
-    int86(0x33, r);
-    EXPECT_EQ(r.bx, 1);
-
-    fe::window_close();
-    fe::select(front_end::headless, fe::input_source::none);
-    r.ax = 0x0003;
-    int86(0x10, r);
+    std::vector<std::string> args{"graphics", "r", "S"};
+    for (int i = 0; i < 10; ++i) args.push_back("k");
+    args.push_back("b");
+    const probe::result res = probe::run(
+        args, {"VPC_DISPLAY=window", "VPC_SCALE=2", std::string("DISPLAY=") + display, "ASAN_OPTIONS=detect_leaks=0"},
+        "", 60);
+    if (res.status == 1 && res.err.find("no display") != std::string::npos)
+        GTEST_SKIP() << "SDL cannot open the display: " << res.err;
+    EXPECT_EQ(res.status, 0) << res.err;
+    // Up, F10, Alt-X, Ctrl-C, Enter, Esc, a typed q; a click a quarter across
+    // a 320-wide mode is at 160 of the driver's 640.
+    EXPECT_EQ(res.out, "r:65535,2\nk:0\nk:72\nk:0\nk:68\nk:0\nk:45\nk:3\nk:13\nk:27\nk:113\nb:1,160,100/1\n");
 }

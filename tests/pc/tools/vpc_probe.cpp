@@ -6,9 +6,14 @@
 //   d  a drawing loop that tests for a key between rows
 //   h  a key-waiting loop that draws nothing
 //   m  INT 33h function 3      r  INT 33h function 0      c  wait for a click
+//   b  press and release counts of the left button (INT 33h functions 5, 6)
+//   S  mode 13h, then host events pushed as the window's host would send them
 //   p  a test pattern in mode 13h      x  end with status 7
+#include <SDL.h>
+
 #include <string>
 
+#include "pc/frontend.h"
 #include "pc/vpc.h"
 
 namespace {
@@ -27,6 +32,41 @@ void pattern()
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             vpc::pokeb(0xA000, uint16_t(y * 320 + x), uint8_t((x / 5 + y / 50) & 63));
+}
+
+void host_events()
+{
+    vpc::regs r;
+    r.ax = 0x0013;
+    vpc::int86(0x10, r);
+    vpc::fe::window_present(true);  // the window takes the mode's size
+    const auto key = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_UP, 0);
+    key(SDLK_F10, 0);
+    key(SDLK_x, KMOD_LALT);
+    key(SDLK_c, KMOD_LCTRL);
+    key(SDLK_RETURN, 0);
+    key(SDLK_ESCAPE, 0);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.text[0] = 'q';
+    SDL_PushEvent(&t);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(1), &w, &h);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.x = w / 4;
+    b.button.y = h / 2;
+    SDL_PushEvent(&b);
+    b.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&b);
 }
 
 }  // namespace
@@ -88,6 +128,18 @@ int main(int argc, char** argv)
             break;
         }
         case 'p': pattern(); break;
+        case 'S': host_events(); break;
+        case 'b': {
+            r.ax = 5;
+            r.bx = 0;
+            vpc::int86(0x33, r);
+            const unsigned presses = r.bx, x = r.cx, y = r.dx;
+            r.ax = 6;
+            r.bx = 0;
+            vpc::int86(0x33, r);
+            vpc::con_printf("b:%u,%u,%u/%u\n", presses, x, y, r.bx);
+            break;
+        }
         case 'x': vpc::pc_exit(7);
         default: vpc::con_printf("?:%s\n", argv[i]); break;
         }
