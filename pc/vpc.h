@@ -29,8 +29,9 @@ enum class front_end { window, terminal, headless };
 // devices on (text mode 3 on the chosen board) and registers the shut-down
 // that runs at exit (terminal restored, window closed, transcript flushed).
 // A graphics program without a reachable display says so in one line and
-// ends. Call once, first thing in main. Calling any other entry first starts
-// the machine as a console program.
+// ends (status 1). A bad setting ends the run with status 2. Call once, first
+// thing in main. Without it the devices still work (tests drive them
+// directly): the et4000 board in text mode 3, headless, with no input.
 void pc_start(program_kind kind, const char* program_name);
 
 front_end current_front_end();
@@ -172,7 +173,8 @@ uint16_t dos_time_word(std::time_t t);
 uint32_t time_of_day_ms();
 
 // Program replacement: runs `program` (searched along the host PATH, never
-// the current directory) with the arguments, after restoring the terminal
+// the current directory) with the whole argument vector (args[0] the
+// program's own name), after restoring the terminal
 // and closing the window. Returns -1 only when the start fails; the program
 // then goes on.
 int dos_exec(const char* program, const std::vector<std::string>& args);

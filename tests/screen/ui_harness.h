@@ -103,6 +103,46 @@ inline std::string text_row(int row, int from = 0, int to = 79)
     return s;
 }
 
+// The text cells of a `dump` step: chars[row][column], attrs[row][column].
+struct text_dump {
+    std::vector<std::string> chars;
+    std::vector<std::vector<int>> attrs;
+    std::string row(int r, int from = 0, int to = 79) const { return chars.at(size_t(r)).substr(size_t(from), size_t(to - from + 1)); }
+    int attr(int column, int row) const { return attrs.at(size_t(row)).at(size_t(column)); }
+};
+
+inline text_dump load_text_dump(const std::string& path)
+{
+    text_dump d;
+    std::ifstream in(path);
+    std::string word;
+    while (in >> word && word != "text") {}
+    int columns = 0, rows = 0;
+    in >> columns >> rows;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        std::vector<int> attrs;
+        for (int c = 0; c < columns; ++c) {
+            unsigned ch = 0, at = 0;
+            in >> word;
+            std::sscanf(word.c_str(), "%X:%X", &ch, &at);
+            line += char(ch);
+            attrs.push_back(int(at));
+        }
+        d.chars.push_back(line);
+        d.attrs.push_back(attrs);
+    }
+    return d;
+}
+
+// A file name in the test's own scratch directory.
+inline std::string scratch(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
 // Text mode 3 on a colour VGA, blank, with the tarnu profile and no mouse.
 inline void text_screen()
 {

@@ -1,0 +1,244 @@
+// Overlays: window lines and labels, graticules with "graticul.out", map
+// files with "submap.dat", on a 640 x 480 screen of the virtual card.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mapproj/mapproj.h"
+#include "mapproj/overlay.h"
+#include "pc/devices.h"
+#include "pc/vpc.h"
+#include "screen/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool start_screen()
+{
+    vpc::dev::video_reset(vpc::dev::board::et4000);
+    chipset_id = chipset_unknown;
+    detect_video_board();
+    mode_report rep;
+    set_video_mode(480, &rep);
+    if (rep.rows <= 0) return false;
+    screen_width = rep.columns;
+    screen_height = rep.rows;
+    plot_pixel(0, 0, 0, 77);
+    if (read_pixel(0, 0, 0) != 77) return false;
+    clear_page(0, 0);
+    return true;
+}
+
+int count_colour(int16_t colour, int x0 = 0, int y0 = 0, int x1 = 639, int y1 = 479)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += read_pixel(0, int16_t(x), int16_t(y)) == colour;
+    return n;
+}
+
+// Runs each test in a fresh directory that is the DOS current directory.
+class overlay : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path old;
+    void SetUp() override
+    {
+        if (!start_screen()) GTEST_SKIP() << "the video card does not answer";
+        old = fs::current_path();
+        dir = fs::path(testing::TempDir()) / ("mapproj_overlay_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        vpc::dev::dos_reset_from_settings();
+        cc = control{};
+        image_window = {100, 50, 400, 300};
+        map_params p{10.0, 0.0, 0.0, 0, 0, 0};
+        ASSERT_EQ(set_map_control('m', &p), map_ok);
+    }
+    void TearDown() override
+    {
+        if (dir.empty()) return;
+        fs::current_path(old);
+        vpc::dev::dos_reset_from_settings();
+        fs::remove_all(dir);
+    }
+    void write_map(const char* name, const std::vector<std::pair<double, double>>& pts, bool odd_byte = false)
+    {
+        std::ofstream f(dir / name, std::ios::binary);
+        for (auto [lat, lon] : pts) {
+            const int16_t la = int16_t(std::lround(lat * 100)), lo = int16_t(std::lround(lon * 100));
+            const unsigned char b[4] = {uint8_t(la & 0xFF), uint8_t(uint16_t(la) >> 8), uint8_t(lo & 0xFF),
+                                        uint8_t(uint16_t(lo) >> 8)};
+            f.write(reinterpret_cast<const char*>(b), 4);
+        }
+        if (odd_byte) f.put('\x01');
+    }
+    std::string read(const char* name)
+    {
+        std::ifstream f(dir / name, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(overlay, window_tests_include_both_edges)
+{
+    EXPECT_EQ(in_window(100, 50), 1);
+    EXPECT_EQ(in_window(499, 349), 1);
+    EXPECT_EQ(in_window(500, 349), 0);
+    EXPECT_EQ(in_window(99, 100), 0);
+    EXPECT_EQ(in_window_d(499.9, 349.0), 0);
+    EXPECT_EQ(in_window_d(499.0, 50.0), 1);
+    EXPECT_EQ(out_window(500, 100), 1);
+    EXPECT_EQ(out_window_d(200.0, 200.0), 0);
+}
+
+TEST_F(overlay, window_lines_are_clipped_to_the_window)
+{
+    draw_window_line(0, 50, 100, 600, 100, 9);  // crosses the whole window
+    EXPECT_EQ(count_colour(9), 400);
+    EXPECT_EQ(count_colour(9, 100, 100, 499, 100), 400);
+    draw_window_line(0, 200, 60, 210, 300, 11);  // steep: one pixel a row
+    EXPECT_EQ(count_colour(11), 241);
+    EXPECT_EQ(read_pixel(0, 200, 60), 11);
+    EXPECT_EQ(read_pixel(0, 210, 300), 11);
+    for (int16_t colour : {256, -1}) {
+        draw_window_line(0, 150, 150, 300, 200, colour);
+        EXPECT_EQ(count_colour(0, 150, 150, 300, 200), 151 * 51);
+    }
+    draw_window_line(0, 150, 150, 150, 150, 12);  // equal ends
+    EXPECT_EQ(count_colour(12), 0);
+    // Far ends do not overflow: a line across the 16-bit range.
+    draw_window_line(0, -32768, 200, 32767, 201, 13);
+    EXPECT_GT(count_colour(13), 390);
+}
+
+TEST_F(overlay, labels_scale_with_the_reduction)
+{
+    draw_label(20, 200, 100, "88", 1, graph_font);
+    const int full = count_colour(20);
+    ASSERT_GT(full, 0);
+    // The second glyph is the first moved 15 pixels.
+    EXPECT_EQ(count_colour(20, 200, 100, 214, 124), full / 2);
+    for (int y = 100; y < 125; ++y)
+        for (int x = 200; x < 210; ++x)
+            EXPECT_EQ(read_pixel(0, int16_t(x), int16_t(y)), read_pixel(0, int16_t(x + 15), int16_t(y)));
+    draw_label(21, 300, 200, "88", 3, graph_font);
+    const int small = count_colour(21);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(small, full);
+    EXPECT_EQ(count_colour(21, 300, 200, 304, 208), small / 2);  // 5 pixels a character
+    EXPECT_EQ(count_colour(21, 310, 200, 639, 479), 0);
+}
+
+TEST_F(overlay, graticule_draws_lines_and_writes_a_closed_graticul_out)
+{
+    ASSERT_EQ(draw_graticule(graph_font, 5, 7, 10.0, 1), 1);
+    // The meridian 0 runs down the window's centre column, inside the window only.
+    EXPECT_EQ(count_colour(5, 300, 50, 300, 349), 300);
+    EXPECT_EQ(count_colour(5, 0, 0, 639, 49), 0);
+    EXPECT_EQ(count_colour(5, 0, 350, 639, 479), 0);
+    // The equator is a window-wide row.
+    EXPECT_EQ(count_colour(5, 100, 200, 499, 200), 400);
+    EXPECT_GT(count_colour(7), 0);  // labels
+    const std::string out = read("graticul.out");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_NE(out.find("   0  "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n1\n 100 "), std::string::npos) << out;
+    EXPECT_NE(out.find("//\n"), std::string::npos);
+    // The file can be written again at once: it was closed.
+    ASSERT_EQ(draw_graticule(graph_font, 5, 7, 10.0, 1), 1);
+    EXPECT_EQ(read("graticul.out"), out);
+}
+
+TEST_F(overlay, bad_spacings_are_refused_without_drawing)
+{
+    const double nan = std::nan("");
+    for (double spacing : {0.0, -1.0, nan, 1e-9, 1e-300}) {
+        EXPECT_EQ(draw_graticule(graph_font, 5, 7, spacing, 1), overlay_bad_args) << spacing;
+        EXPECT_EQ(draw_fine_graticule(graph_font, 5, 7, spacing), overlay_bad_args) << spacing;
+    }
+    EXPECT_EQ(count_colour(5) + count_colour(7), 0);
+    EXPECT_FALSE(fs::exists(dir / "graticul.out"));
+}
+
+TEST_F(overlay, fine_graticule_lies_under_whole_degrees)
+{
+    map_params p{1.0, 0.0, 0.0, 0, 0, 0};
+    ASSERT_EQ(set_map_control('m', &p), map_ok);  // 400 km across: about 3.6 degrees
+    ASSERT_EQ(draw_graticule(graph_font, 5, 7, 0.25, 1), 1);
+    EXPECT_EQ(read("graticul.out"), "");  // the fine net writes nothing
+    double x = 0, y = 0;
+    cc_ll2xy(&x, &y, 0.0, 0.25);
+    EXPECT_GT(count_colour(7, int(x), 50, int(x), 349), 250);  // fine meridian in the label colour
+    cc_ll2xy(&x, &y, 0.0, 1.0);
+    EXPECT_EQ(count_colour(5, int(x), 50, int(x), 349), 300);  // whole degree on top
+}
+
+TEST_F(overlay, polar_graticule_reaches_the_pole)
+{
+    map_params p{20.0, 80.0, 0.0, 0.0, 0, 0};
+    ASSERT_EQ(set_map_control('s', &p), map_ok);
+    double la_max = 0, la_min = 0, lo_max = 0, lo_min = 0;
+    EXPECT_EQ(window_latlon_extent(&la_max, &la_min, &lo_max, &lo_min), 1);
+    EXPECT_EQ(la_max, 90.0);
+    EXPECT_EQ(lo_min, -180.0);
+    EXPECT_EQ(lo_max, 180.0);
+    EXPECT_EQ(draw_graticule(graph_font, 5, 7, 10.0, 0), 1);
+    EXPECT_GT(count_colour(5), 1000);
+    EXPECT_EQ(count_colour(5, 0, 0, 99, 479) + count_colour(5, 500, 0, 639, 479), 0);
+}
+
+TEST_F(overlay, map_files_join_near_points_and_copy_what_they_keep)
+{
+    EXPECT_EQ(draw_map_file(0, 9, 0, 10), overlay_no_file);
+    EXPECT_EQ(draw_map_file(10, 9, 0, 10), overlay_bad_args);
+    EXPECT_EQ(draw_map_file(-1, 9, 0, 10), overlay_bad_args);
+    // Three points 1 degree apart (11 pixels) in the window, one far outside,
+    // a longitude above 180 (= 10 W) and a final odd byte.
+    write_map("namap.dat", {{0, 0}, {0, 1}, {0, 2}, {60, 100}, {1, 350}}, true);
+    ASSERT_EQ(draw_map_file(1, 9, 1, 20), 1);
+    EXPECT_EQ(count_colour(9, 300, 200, 322, 200), 23);
+    const std::string sub = read("submap.dat");
+    EXPECT_EQ(sub.size(), 16u);  // the four kept records, unchanged
+    EXPECT_EQ(sub.substr(12, 4), read("namap.dat").substr(16, 4));
+    clear_page(0, 0);
+    // A step of 5 joins nothing; 300 (beyond 181) joins everything.
+    ASSERT_EQ(draw_map_file(1, 9, 0, 5), 1);
+    EXPECT_EQ(count_colour(9), 0);
+    ASSERT_EQ(draw_map_file(1, 9, 0, 300), 1);
+    EXPECT_GT(count_colour(9), 100);
+    clear_page(0, 0);
+    ASSERT_EQ(draw_map_file(1, 9, 0, 0), 1);
+    EXPECT_EQ(count_colour(9), 0);
+}
+
+TEST_F(overlay, the_first_point_joins_the_screen_corner)
+{
+    image_window = {0, 0, 640, 480};
+    map_params p{10.0, 0.0, 0.0, 0, 0, 0};
+    ASSERT_EQ(set_map_control('m', &p), map_ok);
+    double x = 0, y = 0;
+    cc_ll2xy(&x, &y, 20.0, -26.0);  // near the top-left corner
+    ASSERT_LT(x, 50);
+    ASSERT_LT(y, 50);
+    write_map("coast.dat", {{20.0, -26.0}});
+    ASSERT_EQ(draw_map_file(0, 9, 0, 60), 1);
+    EXPECT_EQ(read_pixel(0, 0, 0), 9);
+    EXPECT_EQ(read_pixel(0, int16_t(x), int16_t(y)), 9);
+}
+
+}  // namespace
