@@ -15,7 +15,7 @@ extern const char* const map_file_names[map_file_count];
 
 // Result codes of the overlays besides 1.
 inline constexpr int16_t overlay_no_file = -1;     // a map file is missing or unreadable
-inline constexpr int16_t overlay_bad_args = -3;    // spacing not above 0, map number out of range
+inline constexpr int16_t overlay_bad_args = -3;    // unusable spacing, map number out of range
 inline constexpr int16_t overlay_write_failed = -4;  // "graticul.out" or "submap.dat" not written
 
 // 1 when the position lies in the window (both edges included), else 0.
@@ -40,8 +40,11 @@ int16_t window_latlon_extent(double* lat_max, double* lat_min, double* lon_max, 
 // Meridians and parallels every `spacing` degrees in line_colour, labels in
 // label_colour (none when it is 0 or less); file_flag 1 writes the labels'
 // positions to "graticul.out". A spacing below 1 draws the fine graticule.
-// 1, overlay_bad_args (spacing not above 0 or not finite) or
-// overlay_write_failed (the drawing is done, the file is not complete).
+// Runs the projection dialogue first when cc is unset. 1, overlay_bad_args
+// (cc still unset, a spacing not above 0 or not finite, or one so fine that
+// the window would take more than 1000 lines a direction; nothing drawn or
+// written) or overlay_write_failed (the drawing is done, "graticul.out" is
+// not complete). The file is closed before the call returns.
 int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_colour, double spacing,
                        int16_t file_flag);
 // Graticule finer than a degree, whole degrees drawn over it.

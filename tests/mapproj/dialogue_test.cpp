@@ -265,3 +265,29 @@ TEST(dialogue, albers_console_test_converts_both_ways)
 }
 
 }  // namespace
+
+#ifdef MAPPROJ_HAVE_OVERLAY
+namespace {
+
+TEST(dialogue, corner_print_out_runs_the_dialogue_first)
+{
+    const run_result r = run_dialogue("corners", "p1\n10 20\nk", "0 0 641 481");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    // Plate carree, 1 km: 111.13 rows and 109.44 columns a degree; the
+    // centre at (320.5, 240.5), the corners at 0 and 640, 0 and 480.
+    const auto at = t.find("\n\n");
+    ASSERT_NE(t.find(" 12.16,  17.07      12.16,  20.00      12.16,  22.92\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(" 10.00,  17.07      10.00,  20.00      10.00,  22.92\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("  7.84,  17.07       7.84,  20.00       7.84,  22.92\n\nHIT ANY KEY TO CONTINUE\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(at, std::string::npos);
+
+    const run_result left = run_dialogue("corners", "x");
+    EXPECT_EQ(left.status, 0);
+    EXPECT_EQ(left.transcript.find("HIT ANY KEY"), std::string::npos);
+}
+
+}  // namespace
+#endif
