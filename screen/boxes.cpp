@@ -45,16 +45,19 @@ void outline_walk(int32_t x, int32_t y, int32_t w, int32_t h, fn visit)
     }
 }
 
-// Cross order: the vertical arm without its centre, then the horizontal arm;
-// pixels off the screen are skipped.
+// Cross order: the vertical arm without its centre, then the horizontal arm.
+// Only the moving coordinate is tested against the screen: rows outside it
+// are skipped on the vertical arm, columns outside it on the horizontal one.
+// A pixel whose fixed coordinate is off the screen still takes its slot (it
+// reads 0) but is never written.
 template <typename fn>
 int16_t cross_walk(int32_t x, int32_t y, int32_t arm, fn visit)
 {
     int16_t n = 0;
     for (int32_t r = y - arm; r <= y + arm; ++r)
-        if (r != y && on_screen(x, r)) visit(n++, x, r);
+        if (r != y && r >= 0 && r < screen_height) visit(n++, x, r);
     for (int32_t c = x - arm; c <= x + arm; ++c)
-        if (c != x && on_screen(c, y)) visit(n++, c, y);
+        if (c != x && c >= 0 && c < screen_width) visit(n++, c, y);
     return n;
 }
 

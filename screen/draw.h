@@ -93,9 +93,11 @@ void draw_outline_contrast(int16_t page, int16_t x, int16_t y, int16_t w, int16_
 // Colour 243 where the pixel is below 127, else 3.
 void draw_outline_xor(int16_t page, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t* save);
 
-// Cursor cross of the given arm (vertical arm, then horizontal, centre and
-// off-screen pixels skipped); the save needs 4 * arm bytes. Returns the
-// number of pixels saved.
+// Cursor cross of the given arm: the vertical arm, then the horizontal one,
+// the centre skipped, and rows (columns) off the screen skipped on the
+// vertical (horizontal) arm; a pixel whose other coordinate is off the
+// screen is saved as 0 and never written. The save needs 4 * arm bytes.
+// Returns the number of pixels saved.
 int16_t draw_cross(int16_t page, int16_t x, int16_t y, int16_t arm, uint8_t* save);
 int16_t draw_cross_contrast(int16_t page, int16_t x, int16_t y, int16_t arm, uint8_t* save, int16_t colour_a,
                             int16_t colour_b, int16_t threshold);

@@ -102,17 +102,31 @@ void graph_text_rotated(int16_t colour, int16_t x, int16_t y, const char* text, 
     }
 }
 
-int16_t init_graph_files(uint16_t* font)
+namespace {
+
+// font.hex into font[0..3199]; false (font left as it was) when the file is
+// missing or short.
+bool read_font_file(uint16_t* font)
 {
-    if (!font) return -1;
+    if (!font) return false;
     std::FILE* f = vpc::dos_fopen("font.hex", "rb");
-    if (!f) return -1;
+    if (!f) return false;
     unsigned char bytes[2 * font_words];
     const size_t got = std::fread(bytes, 1, sizeof bytes, f);
     vpc::dos_fclose(f);
-    if (got != sizeof bytes) return -1;
+    if (got != sizeof bytes) return false;
     for (int i = 0; i < font_words; ++i) font[i] = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return reset_graph_files();
+    return true;
+}
+
+}  // namespace
+
+int16_t init_graph_files(uint16_t* font)
+{
+    const bool font_ok = read_font_file(font);
+    // The save files are created whatever became of the font.
+    const bool files_ok = reset_graph_files() == 1;
+    return font_ok && files_ok ? 1 : -1;
 }
 
 int16_t reset_graph_files()

@@ -32,8 +32,9 @@ extern std::FILE* save_file_1;
 extern std::FILE* save_file_2;
 
 // Reads "font.hex" (6400 bytes, words low byte first) into font[0..3199]
-// and creates both save files. Returns 1; -1 when the font file is missing
-// or short (font left as it was) or a save file cannot be created.
+// and creates both save files (also when the font could not be read).
+// Returns 1; -1 when the font file is missing or short (font left as it
+// was) or a save file cannot be created.
 int16_t init_graph_files(uint16_t* font);
 // Creates both save files again (truncating them). 1, or -1 on failure.
 int16_t reset_graph_files();

@@ -148,7 +148,14 @@ TEST(boxes, cross_walk_and_colours)
     EXPECT_EQ(read_pixel(0, 2, 100), before.at(2, 100));   // the centre is left alone
     erase_cross(0, 2, 100, 5, save.data());
     EXPECT_TRUE(shown() == before);
-    EXPECT_EQ(draw_cross(0, 700, 100, 5, save.data()), 0);  // centre off the screen: nothing on it
+    // Only the moving coordinate is tested: a centre right of the screen keeps
+    // the ten rows of its vertical arm (saved as 0) but writes nothing.
+    EXPECT_EQ(draw_cross(0, 700, 100, 5, save.data()), 10);
+    EXPECT_EQ(save[0], 0);
+    EXPECT_TRUE(shown() == before);
+    EXPECT_EQ(draw_cross(0, 320, -3, 5, save.data()), 3 + 10);  // rows 0-2, then the arm of row -3
+    erase_cross(0, 320, -3, 5, save.data());
+    EXPECT_TRUE(shown() == before);
 
     gfx_put_pixel(49, 50, 129);
     gfx_put_pixel(51, 50, 128);

@@ -134,10 +134,12 @@ TEST(text, init_graph_files_checks_its_opens)
     std::filesystem::create_directories(dir);
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    vpc::dos_chdir(vpc::dos_getcwd());
+    vpc::dev::dos_reset_from_settings();  // C: is the new working directory
     std::vector<uint16_t> font(font_words, 0x1234);
     EXPECT_EQ(init_graph_files(font.data()), -1);  // no font.hex
     EXPECT_EQ(font[0], 0x1234);
+    EXPECT_TRUE(std::filesystem::exists(dir / "image1.sav"));  // created all the same
+    EXPECT_TRUE(std::filesystem::exists(dir / "image2.sav"));
     {
         std::ofstream short_file(dir / "font.hex", std::ios::binary);
         short_file << "abc";
@@ -150,6 +152,7 @@ TEST(text, init_graph_files_checks_its_opens)
     }
     const int16_t result = init_graph_files(font.data());
     std::filesystem::current_path(cwd);
+    vpc::dev::dos_reset_from_settings();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(std::equal(font.begin(), font.end(), graph_font));
     EXPECT_NE(save_file_1, nullptr);
