@@ -1,0 +1,480 @@
+// Line files, the line editor's work files and the .raw line text writers.
+#include "lineedit/line_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pc/vpc.h"
+
+int16_t segment_count = 0;
+int16_t segment_state[max_segments + 1];
+int32_t temp_offsets[max_temp_records];
+int16_t temp_count = 0;
+working_segment segment_buffer;
+
+int16_t shift_count = 0;
+double shift_dlat = 0.0;
+double shift_dlon = 0.0;
+
+std::FILE* temp_file = nullptr;
+std::FILE* scratch_file = nullptr;
+std::FILE* deleted_file = nullptr;
+
+const raw_format skarvel_raw_format = {6, "%10.6f %11.6f", "\n\n"};
+const raw_format halvorn_raw_format = {4, "%8.4lf %9.4lf", ""};
+const raw_format quendle_raw_format = {5, "%8.5f %11.5f", ""};
+
+namespace {
+
+// Unchanged segments until the first plot says otherwise.
+const bool state_ready = [] {
+    std::fill(std::begin(segment_state), std::end(segment_state), state_outside);
+    return true;
+}();
+
+// A file opened by DOS name, closed at the end of the scope.
+struct dos_file {
+    std::FILE* f = nullptr;
+    dos_file(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
+    ~dos_file()
+    {
+        if (f) vpc::dos_fclose(f);
+    }
+    dos_file(const dos_file&) = delete;
+    dos_file& operator=(const dos_file&) = delete;
+    explicit operator bool() const { return f != nullptr; }
+    // Closes now: false when a write had failed or the close does.
+    bool close()
+    {
+        if (!f) return true;
+        const bool ok = !std::ferror(f);
+        const bool closed = vpc::dos_fclose(f) == 0;
+        f = nullptr;
+        return ok && closed;
+    }
+};
+
+void close_file(std::FILE*& f)
+{
+    if (f) vpc::dos_fclose(f);
+    f = nullptr;
+}
+
+bool read_bytes(std::FILE* f, uint8_t* b, size_t n) { return std::fread(b, 1, n, f) == n; }
+bool write_bytes(std::FILE* f, const uint8_t* b, size_t n) { return std::fwrite(b, 1, n, f) == n; }
+
+bool write_box(std::FILE* f, const float box[4])
+{
+    for (int k = 0; k < 4; ++k)
+        if (!write_float32(f, box[k])) return false;
+    return true;
+}
+
+int16_t read_box(std::FILE* f, float box[4])
+{
+    for (int k = 0; k < 4; ++k)
+        if (!read_float32(f, box[k])) return line_short;
+    return line_ok;
+}
+
+// One segment read whole before anything of it is written.
+struct segment_data {
+    int32_t attribute = 0;
+    line_segment head{};
+    std::vector<line_point> points;
+};
+
+int16_t read_bin_data(std::FILE* bin, int32_t offset, segment_data& s)
+{
+    int16_t r = seek_line_file(bin, offset);
+    if (r == line_ok) r = read_segment_head(bin, s.head);
+    if (r != line_ok) return r;
+    s.points.resize(size_t(s.head.npts));
+    return read_points(bin, s.head.npts, s.points.data());
+}
+
+int16_t read_temp_data(int16_t record, segment_data& s)
+{
+    if (!temp_file) return line_no_work_file;
+    if (record < 0 || record >= temp_count) return line_no_record;
+    int16_t r = seek_line_file(temp_file, temp_offsets[record]);
+    if (r != line_ok) return r;
+    if (!read_int32(temp_file, s.attribute)) return line_short;
+    r = read_segment_head(temp_file, s.head);
+    if (r != line_ok) return r;
+    s.points.resize(size_t(s.head.npts));
+    return read_points(temp_file, s.head.npts, s.points.data());
+}
+
+double shift_of(double d) { return shift_count > 0 ? d : 0.0; }
+
+}  // namespace
+
+void reset_line_state()
+{
+    segment_count = 0;
+    std::fill(std::begin(segment_state), std::end(segment_state), state_outside);
+    temp_count = 0;
+    shift_count = 0;
+    shift_dlat = 0.0;
+    shift_dlon = 0.0;
+}
+
+const char* line_error_text(int16_t code)
+{
+    switch (code) {
+    case line_ok: return "no error";
+    case line_short: return "the file ends inside it";
+    case line_negative_count: return "its count is negative";
+    case line_too_many_points: return "it has more than 1000 points";
+    case line_bad_offset: return "its offset lies outside the file";
+    case line_no_record: return "its work-file record does not exist";
+    case line_no_work_file: return "the work file is not open";
+    case line_write_failed: return "it could not be written";
+    default: return "it cannot be read";
+    }
+}
+
+// ---------------------------------------------------------------- field helpers
+
+bool read_int16(std::FILE* f, int16_t& v)
+{
+    uint8_t b[2];
+    if (!read_bytes(f, b, 2)) return false;
+    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
+    return true;
+}
+
+bool read_int32(std::FILE* f, int32_t& v)
+{
+    uint8_t b[4];
+    if (!read_bytes(f, b, 4)) return false;
+    v = int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+    return true;
+}
+
+bool read_float32(std::FILE* f, float& v)
+{
+    int32_t bits;
+    if (!read_int32(f, bits)) return false;
+    std::memcpy(&v, &bits, 4);
+    return true;
+}
+
+bool write_int16(std::FILE* f, int16_t v)
+{
+    const uint16_t u = uint16_t(v);
+    const uint8_t b[2] = {uint8_t(u), uint8_t(u >> 8)};
+    return write_bytes(f, b, 2);
+}
+
+bool write_int32(std::FILE* f, int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    return write_bytes(f, b, 4);
+}
+
+bool write_float32(std::FILE* f, float v)
+{
+    int32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return write_int32(f, bits);
+}
+
+// ---------------------------------------------------------------- line files
+
+int16_t read_segment_total(std::FILE* f, int16_t& count)
+{
+    if (!read_int16(f, count)) return line_short;
+    return count < 0 ? line_negative_count : line_ok;
+}
+
+int16_t read_index_entry(std::FILE* hdr, segment_index_entry& e)
+{
+    if (!read_int32(hdr, e.offset)) return line_short;
+    return read_box(hdr, e.box);
+}
+
+int16_t read_segment_head(std::FILE* bin, line_segment& s)
+{
+    if (!read_int16(bin, s.npts)) return line_short;
+    if (s.npts < 0) return line_negative_count;
+    return read_box(bin, s.box);
+}
+
+int16_t read_points(std::FILE* f, int16_t n, line_point* points)
+{
+    if (n < 0) return line_negative_count;
+    for (int16_t k = 0; k < n; ++k)
+        if (!read_float32(f, points[k].lat) || !read_float32(f, points[k].lon)) return line_short;
+    return line_ok;
+}
+
+int16_t read_attribute_at(std::FILE* atr, int32_t i, int32_t& attribute)
+{
+    if (i < 0 || i > INT32_MAX / 4) return line_bad_offset;
+    const int16_t r = seek_line_file(atr, 4 * i);
+    if (r != line_ok) return r;
+    return read_int32(atr, attribute) ? line_ok : line_short;
+}
+
+int16_t seek_line_file(std::FILE* f, int32_t offset)
+{
+    if (offset < 0 || std::fseek(f, 0, SEEK_END) != 0) return line_bad_offset;
+    const long size = std::ftell(f);
+    if (size < 0 || offset > size || std::fseek(f, offset, SEEK_SET) != 0) return line_bad_offset;
+    return line_ok;
+}
+
+int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf)
+{
+    int16_t r = seek_line_file(bin, offset);
+    line_segment head{};
+    if (r == line_ok) r = read_segment_head(bin, head);
+    if (r != line_ok) return r;
+    if (head.npts > max_segment_points) return line_too_many_points;
+    r = read_points(bin, head.npts, buf.points);
+    if (r != line_ok) return r;
+    buf.npts = head.npts;
+    std::copy(head.box, head.box + 4, buf.box);
+    return line_ok;
+}
+
+// ---------------------------------------------------------------- work files
+
+int16_t open_work_files()
+{
+    close_work_files();
+    reset_line_state();
+    temp_file = vpc::dos_fopen("skarvel.tmp", "w+b");
+    if (!temp_file) return -1;
+    scratch_file = vpc::dos_fopen("skarvel.out", "wb");
+    if (!scratch_file) return -2;
+    return 0;
+}
+
+void close_work_files()
+{
+    close_file(temp_file);
+    close_file(scratch_file);
+    close_file(deleted_file);
+}
+
+int16_t append_temp_record(const working_segment& buf)
+{
+    if (!temp_file) return -6;
+    if (temp_count >= max_temp_records || buf.npts < 0 || buf.npts > max_segment_points) return -5;
+    if (std::fseek(temp_file, 0, SEEK_END) != 0) return -1;
+    const long offset = std::ftell(temp_file);
+    if (offset < 0 || offset > INT32_MAX) return -1;
+    if (!write_int32(temp_file, buf.attribute)) return -1;
+    if (!write_int16(temp_file, buf.npts)) return -2;
+    if (!write_box(temp_file, buf.box)) return -3;
+    for (int16_t k = 0; k < buf.npts; ++k)
+        if (!write_float32(temp_file, buf.points[k].lat) || !write_float32(temp_file, buf.points[k].lon)) return -4;
+    if (std::fflush(temp_file) != 0) return -4;
+    temp_offsets[temp_count] = int32_t(offset);
+    return temp_count++;
+}
+
+int16_t read_temp_record(int32_t offset, working_segment& buf)
+{
+    if (!temp_file) return line_no_work_file;
+    int16_t r = seek_line_file(temp_file, offset);
+    if (r != line_ok) return r;
+    int32_t attribute;
+    line_segment head{};
+    if (!read_int32(temp_file, attribute)) return line_short;
+    r = read_segment_head(temp_file, head);
+    if (r != line_ok) return r;
+    if (head.npts > max_segment_points) return line_too_many_points;
+    r = read_points(temp_file, head.npts, buf.points);
+    if (r != line_ok) return r;
+    buf.attribute = attribute;
+    buf.npts = head.npts;
+    std::copy(head.box, head.box + 4, buf.box);
+    return line_ok;
+}
+
+int16_t load_temp_record(int16_t record, working_segment& buf)
+{
+    if (record < 0 || record >= temp_count) return line_no_record;
+    return read_temp_record(temp_offsets[record], buf);
+}
+
+int16_t add_segment(int16_t record)
+{
+    if (segment_count < 0 || segment_count >= max_segments) return -1;
+    segment_state[segment_count] = record;
+    return segment_count++;
+}
+
+// ---------------------------------------------------------------- .raw text
+
+void write_raw_attribute(std::FILE* out, const raw_format& format, int32_t attribute)
+{
+    std::fprintf(out, "%*ld", format.attribute_width, long(attribute));
+}
+
+void write_raw_point(std::FILE* out, const raw_format& format, int32_t k, double lat, double lon)
+{
+    std::fputs(k % 3 == 0 ? "\n" : "  ", out);
+    std::fprintf(out, format.point, lat, lon);
+}
+
+void write_raw_end(std::FILE* out) { std::fputs("//\n", out); }
+
+void write_raw_segment(std::FILE* out, const raw_format& format, int32_t attribute, const line_point* points,
+                       int32_t npts, double dlat, double dlon)
+{
+    write_raw_attribute(out, format, attribute);
+    for (int32_t k = 0; k < npts; ++k)
+        write_raw_point(out, format, k, double(points[k].lat) + dlat, double(points[k].lon) + dlon);
+    write_raw_end(out);
+}
+
+// ---------------------------------------------------------------- the editor's writers
+
+int16_t write_raw(std::string& name, const std::string& line)
+{
+    // 1. the deleted segments' file
+    int deleted = 0;
+    for (int16_t i = 0; i < segment_count; ++i)
+        if (segment_state[i] == state_deleted) ++deleted;
+    if (deleted > 0) {
+        close_file(deleted_file);
+        deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
+        if (deleted_file) vpc::con_printf("Deleted line going into 'skarvel.raw'\n\n");
+        else vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
+    }
+
+    // 2. the output name, asking before an existing file is replaced
+    std::string path = name + ".raw";
+    if (std::FILE* probe = vpc::dos_fopen(path, "rt")) {
+        vpc::dos_fclose(probe);
+        vpc::con_printf("\n\nFile '%s' already exits.  Do you want to overwrite it?  (y or n)\n\n", path.c_str());
+        if (vpc::getch() != 'y') {
+            vpc::con_printf("Give new file name.\n");
+            std::string word;
+            if (!vpc::con_read_word(word)) {
+                vpc::con_printf("No file name given.  Quiting -- changes will be lost.\n\n");
+                return -1;
+            }
+            name = word.substr(0, word.find('.'));
+            path = name + ".raw";
+        }
+    }
+
+    // 4 (before the output is created, so that a missing line leaves any
+    // file of the output's name alone). The .hdr count is passed over.
+    dos_file bin(line + ".bin", "rb");
+    dos_file hdr(line + ".hdr", "rb");
+    int16_t bin_count = 0, hdr_count = 0;
+    if (!bin || !hdr || read_segment_total(bin.f, bin_count) != line_ok ||
+        read_segment_total(hdr.f, hdr_count) != line_ok) {
+        vpc::con_printf("Could not read the line files of '%s'.  Quiting -- changes will be lost.\n\n", line.c_str());
+        return -1;
+    }
+
+    // 3. the output
+    dos_file out(path, "wt");
+    if (!out) {
+        vpc::con_printf("Could not open '%s' to write.  Quiting -- changes will be lost.\n\n", path.c_str());
+        return -1;
+    }
+    name = path;
+
+    dos_file atr(line + ".atr", "rb");
+    if (!atr) vpc::con_printf("\nNo attribute file found.\n");
+
+    // 5. the segments
+    const double dlat = shift_of(shift_dlat), dlon = shift_of(shift_dlon);
+    int unchanged = 0, changed = 0, gone = 0;
+    segment_index_entry entry{};
+    int32_t attribute = 0;
+    bool atr_short_told = false;
+    int16_t result = 0;
+    for (int16_t i = 0; i < segment_count; ++i) {
+        // Segments past the .bin count were added during the run: they have
+        // no .hdr entry or attribute, and keep the last ones read.
+        const bool original = i < bin_count;
+        if (original && read_index_entry(hdr.f, entry) != line_ok) {
+            vpc::con_printf("\nSegment %d of '%s.hdr': the file ends inside it.\n\n", i, line.c_str());
+            result = -1;
+            break;
+        }
+        if (!atr) attribute = i + 1;
+        else if (original && !read_int32(atr.f, attribute) && !atr_short_told) {
+            vpc::con_printf("\n'%s.atr' ends at segment %d: the later segments keep the last attribute.\n",
+                            line.c_str(), i);
+            atr_short_told = true;
+        }
+
+        const int16_t state = segment_state[i];
+        segment_data s;
+        s.attribute = attribute;
+        int16_t r = line_ok;
+        bool write = true;
+        if (state >= 0) {
+            r = read_temp_data(state, s);
+            ++changed;
+        } else if (state == state_deleted) {
+            ++gone;
+            write = false;
+            // A segment added during the run has no data in the line files.
+            if (deleted_file && original) {
+                const int16_t d = read_bin_data(bin.f, entry.offset, s);
+                if (d == line_ok)
+                    write_raw_segment(deleted_file, skarvel_raw_format, s.attribute, s.points.data(),
+                                      int32_t(s.points.size()), dlat, dlon);
+                else
+                    vpc::con_printf("\nDeleted segment %d of '%s': %s.  It is not kept in 'skarvel.raw'.\n", i,
+                                    line.c_str(), line_error_text(d));
+            }
+        } else if (original) {
+            r = read_bin_data(bin.f, entry.offset, s);
+            ++unchanged;
+        } else {
+            vpc::con_printf("\nSegment %d has no data and is left out.\n", i);
+            write = false;
+        }
+        if (r != line_ok) {
+            vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
+                            line_error_text(r));
+            result = -1;
+            break;
+        }
+        if (write)
+            write_raw_segment(out.f, skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
+                              dlat, dlon);
+        vpc::con_printf("%c%d + %d + %d = %d of %d", 13, unchanged, changed, gone, unchanged + changed + gone,
+                        int(segment_count));
+    }
+
+    // 6. the summary
+    vpc::con_printf("\nPrinted %d lines into '%s'-- %d line(s) changed and %d deleted.\n\n", unchanged + changed,
+                    path.c_str(), changed, gone);
+    std::fputs(skarvel_raw_format.after_last, out.f);
+    if (!out.close()) {
+        vpc::con_printf("Could not write '%s'.  Changes will be lost.\n\n", path.c_str());
+        result = -1;
+    }
+    if (deleted_file) std::fflush(deleted_file);
+    return result;
+}
+
+int16_t write_attribute(working_segment& buf, const std::string& line, int16_t i, int32_t attribute)
+{
+    if (i < 0 || segment_state[i] >= 0) return -1;
+    dos_file atr(line + ".atr", "r+b");
+    if (!atr) return -1;
+    // Only an attribute that exists is replaced: writing past the end would
+    // fill the gap with zeros.
+    int32_t old;
+    if (read_attribute_at(atr.f, i, old) != line_ok) return -1;
+    if (std::fseek(atr.f, 4L * i, SEEK_SET) != 0 || !write_int32(atr.f, attribute) || !atr.close()) return -1;
+    buf.attribute = attribute;
+    return 0;
+}
