@@ -17,7 +17,7 @@ int32_t directory_total_size = 0;
 int16_t directory_empty_files = 0;
 int16_t last_choice = 0;
 char last_pattern[pattern_size] = "";
-equipment_info equipment;
+equipment_info chooser_equipment;
 
 namespace {
 
@@ -45,6 +45,19 @@ void sort_files(int16_t count, less before)
                 exchanged = true;
             }
     }
+}
+
+// Names in the order of their upper-case forms (the order DOS names, all in
+// upper case, have in byte order), then in byte order: the type-ahead search,
+// which ignores case, relies on it.
+int name_order(const char* a, const char* b)
+{
+    for (const char *p = a, *q = b;; ++p, ++q) {
+        const int x = std::toupper(uint8_t(*p)), y = std::toupper(uint8_t(*q));
+        if (x != y) return x - y;
+        if (!x) break;
+    }
+    return std::strcmp(a, b);
 }
 
 // Copies up to n characters of s into a field of n blanks; a longer s ends
@@ -123,7 +136,7 @@ int16_t read_directory(const char* pattern)
 
 void sort_files_by_name(int16_t count)
 {
-    sort_files(count, [](const file_entry& a, const file_entry& b) { return std::strcmp(a.name, b.name) < 0; });
+    sort_files(count, [](const file_entry& a, const file_entry& b) { return name_order(a.name, b.name) < 0; });
 }
 void sort_files_by_date(int16_t count)
 {
@@ -160,7 +173,7 @@ int16_t build_file_lines(const char* pattern)
 int16_t choose_file(const char* pattern, char* path_out, size_t path_size)
 {
     if (path_out && path_size) path_out[0] = 0;
-    text_screen_index = read_equipment(&equipment);
+    text_screen_index = read_equipment(&chooser_equipment);
     if (!pattern || !path_out || path_size == 0 || std::strlen(pattern) >= size_t(pattern_size)) return -1;
     if (!same_ignoring_case(pattern, last_pattern)) {
         std::strcpy(last_pattern, pattern);

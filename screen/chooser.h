@@ -27,7 +27,7 @@ extern int32_t directory_total_size;       // sizes of the files kept
 extern int16_t directory_empty_files;      // files of size 0 (counted, not kept)
 extern int16_t last_choice;                // the row the next picker starts on
 extern char last_pattern[pattern_size];    // the pattern of the last choose_file
-extern equipment_info equipment;           // refreshed by choose_file
+extern equipment_info chooser_equipment;   // refreshed by choose_file
 
 // Lets the user choose a file matching the pattern; the chosen row's index,
 // with the file's path (the pattern's directory in front) in path_out. -1
@@ -45,8 +45,8 @@ int16_t read_directory(const char* pattern);
 // True when the last read_directory met more files than the table holds.
 bool directory_too_large();
 
-// Fill file_order with 0..count-1 and sort it: by name (byte order,
-// ascending), or by date word, time word or size, largest first. Equal keys
+// Fill file_order with 0..count-1 and sort it: by name (ascending, letters
+// without regard to case, then byte order), or by date word, time word or size, largest first. Equal keys
 // keep their order.
 void sort_files_by_name(int16_t count);
 void sort_files_by_date(int16_t count);

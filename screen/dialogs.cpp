@@ -200,8 +200,13 @@ int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* pro
 
     const size_t capacity = std::min(text_size - 1, size_t(std::max<int>(w, 0) / cell_w));
     size_t n = 0;
+    // The cell at the cursor, cut to the box so that nothing outside what
+    // was saved is touched.
     const auto clear_cell = [&] {
-        fill_box(0, 0, nullptr, int16_t(x + cell_w * int(n)), int16_t(y + 31), cell_w, cell_h);
+        const int32_t left = int32_t(x) + cell_w * int32_t(n), top = int32_t(y) + 31;
+        const int32_t cw = std::min<int32_t>(cell_w, int32_t(x) + w - left);
+        const int32_t ch = std::min<int32_t>(cell_h, int32_t(y) + h - top);
+        if (cw > 0 && ch > 0) fill_box(0, 0, nullptr, int16_t(left), int16_t(top), int16_t(cw), int16_t(ch));
     };
     const auto type = [&](char c) {
         if (n >= capacity) return;

@@ -4,6 +4,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/mouse.h"
+#include "screen/host_profile.h"
 
 int16_t mouse_present = 0;
 uint16_t mouse_divisor = 1;
@@ -70,14 +71,18 @@ int32_t read_pointer(int16_t* right, int16_t* left, int16_t* row, int16_t* colum
     const vpc::regs r = mouse_call(3);
     *right = 0;
     *left = 0;
-    if (vpc::kbhit() || mouse_present == 0) {
-        const int key = vpc::getch();
-        if (key == 0) return int32_t(vpc::getch()) * 256;
-        if (key == 13) *left = 1;
-        if (key == 27) *right = 1;
-        return key;
+    // A host whose pointer reads keys takes a waiting key first; the line
+    // editor's reader reads only the mouse.
+    if (host.pointer_reads_keys) {
+        if (vpc::kbhit() || mouse_present == 0) {
+            const int key = vpc::getch();
+            if (key == 0) return int32_t(vpc::getch()) * 256;
+            if (key == 13) *left = 1;
+            if (key == 27) *right = 1;
+            return key;
+        }
+        if (mouse_present < 0) return 0;
     }
-    if (mouse_present < 0) return 0;
     *left = int16_t(r.bx & 1);
     *right = int16_t((r.bx >> 1) & 1);
     *row = int16_t(r.dx / divisor());

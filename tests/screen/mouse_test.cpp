@@ -1,6 +1,7 @@
 // The pointer from keys and from the mouse driver, and the pointer tools.
 #include <vector>
 
+#include "screen/host_profile.h"
 #include "screen_helpers.h"
 
 using namespace screen_test;
@@ -89,6 +90,28 @@ TEST(mouse, read_pointer_from_keys)
         EXPECT_EQ(p.column, 22);
     }
     mouse_present = 0;
+}
+
+// The line editor's pointer reads only the mouse: a waiting key stays in the
+// queue and mouse_present is not consulted.
+TEST(mouse, read_pointer_of_a_host_without_keys)
+{
+    REQUIRE_CARD();
+    start(board::et4000, 480);
+    if (!mouse_at(120, 60, true, false, 1)) GTEST_SKIP() << "no mouse driver";
+    set_host_profile(skarvel_profile);
+    mouse_present = 0;
+    keys({enter});
+    pointer p;
+    EXPECT_EQ(p.read(), 0);
+    EXPECT_EQ(p.left, 1);
+    EXPECT_EQ(p.right, 0);
+    EXPECT_EQ(p.row, 60);
+    EXPECT_EQ(p.column, 120);
+    EXPECT_TRUE(vpc::kbhit());
+    set_host_profile(tarnu_profile);
+    vpc::dev::key_clear();
+    vpc::dev::mouse_host_button(0, false);
 }
 
 TEST(mouse, wait_click)

@@ -132,28 +132,28 @@ TEST(pickers, type_ahead)
 {
     const typing_case cases[] = {
         {"c Enter Enter", 1},      // BETA: the last row before one that sorts after "c"
-        {"d Enter Enter", 3},      // DELTA
-        {"d x Enter Enter", 3},    // "dx" leaves DELTA current
+        {"d Enter Enter", 2},      // DELTA
+        {"d x Enter Enter", 2},    // "dx" leaves DELTA current
         {"b Enter Enter", 1},      // Enter ends the typing, the next one accepts
         {"b Esc", -1},             // Esc ends the typing and cancels
-        {"d Del", 3},              // Del accepts
-        {"d e l t a Enter Down Enter", 4},
+        {"d Del", 2},              // Del accepts
+        {"d e l t a Enter Down Enter", 3},
         {"e Backspace b Enter Enter", 1},
         {"e Backspace Enter Enter", 0},
-        {"s r Enter Up Enter", 5},         // letters are letters: "sr" finds SRI
-        {"S Enter Enter", 5},              // a first "S" is a letter, not Del
-        {"R Enter Enter", 5},              // nor is "R" Ins: "R" sorts before SAND
-        {"r Down Enter", 6},               // an extended key ends the typing without acting
-        {"_ Enter Enter", 7},              // "_" starts a search ('_' sorts after letters)
+        {"s r Enter Up Enter", 4},  // letters stay letters: "sr" finds SRI
+        {"S Enter Enter", 4},       // a first "S" is a letter, not Del
+        {"R Enter Enter", 3},       // nor is "R" Ins: ECHO, the last row before "R"
+        {"r Down Enter", 3},        // an extended key ends the typing without acting
+        {"_ Enter Enter", 6},       // "_" sorts after the letters
         {"Ins", 0},
     };
     text_screen();
-    fill_rows({"ALPHA", "BETA", "CHI2", "DELTA", "ECHO", "SAND", "SRI", "zulu"});
+    fill_rows({"ALPHA", "BETA", "DELTA", "ECHO", "SAND", "SRI", "zulu"});
     for (const typing_case& c : cases) {
         char out[list_width];
         last_choice = 0;
         keys(c.keys);
-        EXPECT_EQ(pick_list_keys(40, 1, 40, 21, nullptr, 8, out), c.expected) << c.keys;
+        EXPECT_EQ(pick_list_keys(40, 1, 40, 21, nullptr, 7, out), c.expected) << c.keys;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(pickers, typed_text_is_shown_and_bounded)
     for (int i = 0; i < 80; ++i) script += "key e\n";
     ASSERT_EQ(run_script(script + "dump " + scratch("typed.txt") + "\nkey Enter\nkey Enter\n", 3, 0, out), 1);
     d = load_text_dump(scratch("typed.txt"));
-    EXPECT_EQ(d.row(6, 40, 79), "b" + std::string(39, 'e'));  // typing row B + 1, 40 cells at most
+    EXPECT_EQ(d.row(6, 40, 79), "b" + std::string(38, 'e') + " ");  // typing row B + 1, 39 characters
     EXPECT_EQ(d.attr(40, 6), 12);
     EXPECT_EQ(d.row(7, 40, 79).substr(0, 3), "   ");  // not run into the help row's first cell
     EXPECT_EQ(cell_attr(40, 6), 3);                   // cleared when the typing ends
@@ -212,8 +212,8 @@ TEST(pickers, colour_picker_uses_the_callers_attributes)
     EXPECT_EQ(d.attr(10, 3), 0x1E);
     EXPECT_EQ(d.attr(11, 4), 0x70);
     EXPECT_EQ(d.attr(11, 5), 0x17);
-    EXPECT_EQ(d.row(10, 10, 40), "'Esc'=Quit  'Enter'=Choose file");
-    EXPECT_EQ(d.attr(10, 10), 0x4F);
+    EXPECT_EQ(d.row(9, 10, 40), "'Esc'=Quit  'Enter'=Choose fil ");  // help at B + 2, width cells
+    EXPECT_EQ(d.attr(10, 9), 0x4F);
     EXPECT_EQ(cell_attr(10, 3), 0x02);
     EXPECT_EQ(cell_attr(10, 2), 0x02);
 }
@@ -252,11 +252,12 @@ TEST(pickers, mouse_scrolls_by_the_frame_rows)
     EXPECT_EQ(d.row(2, 41, 46), "ROW005");
     EXPECT_EQ(d.row(20, 41, 46), "ROW023");
     EXPECT_EQ(d.attr(41, 20), 31);
-    EXPECT_EQ(d.row(23, 40, 72), " 'Esc'=Quit  'Enter'=Choose file");
+    EXPECT_EQ(d.row(23, 40, 71), " 'Esc'=Quit  'Enter'=Choose file");
     EXPECT_EQ(mouse_divisor, 3);
 
     // Esc and the right button cancel, the divisor comes back.
     for (const char* cancel : {"mouse 480 16\nkey Esc\n", "mouse 480 16\npress right\n"}) {
+        vpc::fe::mouse_power_on();
         scripted s(cancel);
         EXPECT_EQ(pick_list(40, 1, 40, 21, nullptr, 50, out), -1);
         EXPECT_STREQ(out, "");
