@@ -19,6 +19,7 @@ int16_t try_setup_display() {
     mode_report& report = program_mode_report;
     int16_t result = -1;
     bool grey = false;
+    text_divisor = 2;
     // The types in the order X, V, Y, S, E, so that an X that falls back to Y
     // is set as Y in the same call.
     if (display_type == 'X') {

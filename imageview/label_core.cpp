@@ -74,6 +74,32 @@ std::vector<std::string> line_words(const std::string& l) {
     return words;
 }
 
+// The items of an image set line as "%s %d %d %d" takes them: a word, then
+// integers for as long as each one starts where the one before ended, so
+// "a.img 10.5 200" holds two items and "a.img 20x 30" too.
+int set_line_items(const std::string& l, std::string& name, long v[3]) {
+    auto space = [&](size_t i) { return std::isspace(static_cast<unsigned char>(l[i])) != 0; };
+    auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(l[i])) != 0; };
+    size_t i = 0;
+    while (i < l.size() && space(i)) ++i;
+    size_t b = i;
+    while (i < l.size() && !space(i)) ++i;
+    name = l.substr(b, i - b);
+    if (name.empty()) return 0;
+    int items = 1;
+    while (items < 4) {
+        while (i < l.size() && space(i)) ++i;
+        size_t from = i;
+        if (i < l.size() && (l[i] == '+' || l[i] == '-')) ++i;
+        size_t digits = i;
+        while (i < l.size() && digit(i)) ++i;
+        if (i == digits) break;
+        long_from(std::string_view(l).substr(from, i - from), v[items - 1]);
+        ++items;
+    }
+    return items;
+}
+
 enum class step { go_on, finish, set_read };
 
 struct reader {
@@ -283,11 +309,8 @@ struct reader {
                 return fail(format("Line of image %ld of the set longer than 98 characters\n\n", k + 1)),
                        step::finish;
             long v[3];
-            int items = 0;
-            if (!w.empty()) {
-                items = 1;
-                while (items < 4 && size_t(items) < w.size() && long_from(w[items], v[items - 1])) ++items;
-            }
+            std::string image_name;
+            int items = set_line_items(l, image_name, v);
             if (items == 4) {
                 scale_params[k] = scale_param{low16(v[0]), low16(v[1]), low16(v[2])};
             } else if (items == 3) {
@@ -295,7 +318,7 @@ struct reader {
                 scale_params[k] = scale_param{lo, int16_t((int(lo) + int(hi)) / 2), hi};
             }
             copy_record(slots[k], slots[0]);
-            set_field(slots[k].image_pointer, w.empty() ? std::string() : w[0]);
+            set_field(slots[k].image_pointer, image_name);
         }
         set_count = int16_t(n);
         return step::set_read;

@@ -21,12 +21,19 @@ bool setup_mercator(double lat, double lon, double pixsize, double& x0, double& 
     return cc_ll2xy(&x0, &y0, lat, lon) == map_ok;
 }
 
+void menus_after_read(int16_t slot) {
+    if (label_menu_table) update_menus(label_menu_table, slot);
+}
+
 }  // namespace
+
+menu_item* label_menu_table = nullptr;
 
 label_reader_mode full_label_mode() {
     label_reader_mode m;
     m.albers = setup_albers;
     m.mercator = setup_mercator;
+    m.after_read = menus_after_read;
     return m;
 }
 
@@ -46,5 +53,15 @@ bool menu_code_enabled(char code, int16_t slot, bool graph_files) {
         return projection_code != 0 && vector_set_table.vector_set_count != 0;
     default:
         return true;
+    }
+}
+
+void update_menus(menu_item* table, int16_t slot) {
+    if (!table) return;
+    bool graph_files = graph_files_present();
+    for (menu_item* e = table; e->title && e->title[0] != '*'; ++e) {
+        int n = e->count < 0 ? 0 : (e->count > menu_max_subitems ? menu_max_subitems : e->count);
+        for (int i = 0; i < n; ++i)
+            e->sub[i].enabled = menu_code_enabled(char(e->sub[i].code), slot, graph_files) ? 1 : 0;
     }
 }

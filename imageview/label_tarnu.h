@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imageview/label.h"
+#include "screen/menubar.h"
 
 // Reads the description `name` (through the search directories) into
 // image_labels[slot] and the program-wide values: 1, N after a set_pointer
@@ -27,6 +28,13 @@ void copy_image_record(int16_t dst, int16_t src);
 bool menu_code_enabled(char code, int16_t slot, bool graph_files);
 // Whether the current directory holds a graph file ("*.grf").
 bool graph_files_present();
+
+// Sets the enabled flag of every sub-item of the entries before the table's
+// "*" entry by menu_code_enabled; the entries' own flags stay.
+void update_menus(menu_item* table, int16_t slot);
+// The menu bar that read_label_file updates after each description; none
+// until the image command loop sets it.
+extern menu_item* label_menu_table;
 
 // Switches to text mode when a graphics mode is showing (a text mode stays,
 // with what the console shows).

@@ -41,8 +41,7 @@ TEST(setup_display, each_display_type) {
         {'E', 640, 350, 16, 2, ".emg"},
     };
     for (const display_case& c : cases) {
-        display_type = c.type;
-        text_divisor = 2;
+        display_type = c.type;  // the divisor of S must not stay for E
         last_factor = 4;
         ASSERT_EQ(setup_display(), 1) << c.type;
         EXPECT_EQ(display_type, c.type);
@@ -166,6 +165,33 @@ TEST(read_label_file, image_set_fills_the_slots) {
 }  // namespace
 
 namespace {
+
+// read_label_file updates the menu bar that it is given, up to the "*" entry.
+TEST(menu_update, reader_sets_the_sub_item_flags) {
+    dos_drives drives;
+    reset_search_dirs();
+    menu_item table[3] = {};
+    table[0] = menu_item{"Image", 'I', 0, 4, {{"Caption", 'c', 0}, {"Labels", 'l', 1}, {"Boundary", 'b', 0},
+                                               {"Zoom", 'z', 0}}};
+    table[1] = menu_item{"*", 0, 0, 1, {{"after the end", 'z', 0}}};
+    label_menu_table = table;
+    mouse_found = 4;
+    write_file(drives.c / "m.lbl", "CAPTION = 1 lines colour is 1 size is 2\nTitle\nProjection = Q\n"
+                                   "vector_sets = 1\nc = 1\nc 1 0 3\n");
+    ASSERT_EQ(read_label_file("m.lbl", 0), 1);
+    EXPECT_EQ(table[0].sub[0].enabled, 1);
+    EXPECT_EQ(table[0].sub[1].enabled, 0);  // no graph file
+    EXPECT_EQ(table[0].sub[2].enabled, 1);
+    EXPECT_EQ(table[0].sub[3].enabled, 1);
+    EXPECT_EQ(table[0].enabled, 0);         // the entry's own flag stays
+    EXPECT_EQ(table[1].sub[0].enabled, 0);  // past the end of the table
+    write_file(drives.c / "e.lbl", "");
+    ASSERT_EQ(read_label_file("e.lbl", 0), 1);
+    EXPECT_EQ(table[0].sub[0].enabled, 0);
+    EXPECT_EQ(table[0].sub[2].enabled, 0);
+    label_menu_table = nullptr;
+    mouse_found = 0;
+}
 
 TEST(menu_update, items_follow_the_description) {
     dos_drives drives;

@@ -409,6 +409,16 @@ std::vector<label_case> cases() {
              EXPECT_EQ(scale_params[2].mid, 127);
              EXPECT_EQ(scale_params[2].max, 255);
          }},
+        {"set lines read as a word and integers", "set_pointer = 2\na.img 10.5 200\nb.img 5 -7x 9\n", false, 2, "",
+         [](L) {
+             EXPECT_STREQ(slots[1].image_pointer, "b.img");
+             EXPECT_EQ(scale_params[0].min, 0);  // "10.5" ends the integers after 10
+             EXPECT_EQ(scale_params[0].mid, 127);
+             EXPECT_EQ(scale_params[0].max, 255);
+             EXPECT_EQ(scale_params[1].min, 5);  // "-7x": -7 is the last one
+             EXPECT_EQ(scale_params[1].mid, -1);
+             EXPECT_EQ(scale_params[1].max, -7);
+         }},
         {"set_pointers of one image", "set_pointers = 1 'one.img'\n", true, 1, "",
          [](L r) { EXPECT_STREQ(r.image_pointer, "'one.img'"); }},
         {"set of 15", "set_pointer = 15\n", false, 0, "Invalid number of images in set.\n\n", nullptr},
