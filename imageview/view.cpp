@@ -1,0 +1,415 @@
+#include "imageview/view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imageview/display.h"
+#include "imageview/keys.h"
+#include "imageview/label.h"
+#include "imageview/palette.h"
+#include "imageview/popup.h"
+#include "imageview/readout.h"
+#include "imageview/search_dirs.h"
+#include "imageview/state.h"
+#include "pc/vpc.h"
+#include "screen/draw.h"
+#include "screen/driver.h"
+
+view_state view;
+view_limits view_extent;
+image_stream image_fp;
+
+namespace {
+
+// Stream buffer of the open image file.
+char image_buffer[image_stream_buffer];
+
+bool read_int16(std::FILE* f, int16_t& v) {
+    uint8_t b[2];
+    if (std::fread(b, 1, 2, f) != 2) return false;
+    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
+    return true;
+}
+
+bool write_int16(std::FILE* f, int16_t v) {
+    const uint8_t b[2] = {uint8_t(uint16_t(v) & 0xFF), uint8_t(uint16_t(v) >> 8)};
+    return std::fwrite(b, 1, 2, f) == 2;
+}
+
+int sample_bytes(const image_label& label) { return label.sample_bits == 16 ? 2 : 1; }
+
+bool sample_bits_supported(const image_label& label) { return label.sample_bits == 8 || label.sample_bits == 16; }
+
+// Keeps the high byte of each 16-bit little-endian sample, packed to the front.
+void pack_high_bytes(uint8_t* row, int32_t samples) {
+    for (int32_t k = 0; k < samples; ++k) row[k] = row[2 * k + 1];
+}
+
+// The 16-colour display types show 16 greys: through the colour table's
+// 16-colour map when a table file was loaded, else by the top four bits.
+void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
+    if (display_type != 'V' && display_type != 'E') return;
+    if (palette_kind == 'P') {
+        uint8_t map[256];
+        for (int k = 0; k < 256; ++k) map[k] = uint8_t(label.colour16[k] & 0x0F);
+        for (int32_t c = 0; c < n; ++c) row[c] = map[row[c]];
+    } else {
+        for (int32_t c = 0; c < n; ++c) row[c] = uint8_t(row[c] >> 4);
+    }
+}
+
+void seek_header(std::FILE* fp, const image_label& label) {
+    std::rewind(fp);
+    if (label.header_bytes > 0) std::fseek(fp, long(label.header_bytes), SEEK_SET);
+}
+
+// Draws a display file of exactly rows x columns pixels; 0 drawn, -2 Esc,
+// 1 when the file is not usable (wrong size or short): nothing drawn.
+int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
+    int16_t file_rows = 0, file_columns = 0;
+    if (!read_int16(f, file_rows) || !read_int16(f, file_columns)) return 1;
+    if (file_rows != rows || file_columns != columns || rows < 1 || columns < 1 || rows > screen_height ||
+        columns > screen_width)
+        return 1;
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns) return 1;
+    std::fseek(f, 4, SEEK_SET);
+    std::vector<uint8_t> row(static_cast<size_t>(columns));
+    for (int16_t r = 0; r < rows; ++r) {
+        if (std::fread(row.data(), 1, row.size(), f) != row.size()) return 1;
+        if (esc_waiting()) return -2;
+        write_span(0, 0, int16_t(columns - 1), r, row.data());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t full_view_reduction(int16_t lines, int16_t samples) {
+    if (screen_width < 1 || screen_height < 1) return 1;
+    int16_t g = 1;
+    while (samples / g > screen_width || lines / g > screen_height) ++g;
+    return g;
+}
+
+std::string display_file_name(const char* image_pointer) {
+    std::string name = image_pointer ? image_pointer : "";
+    // Cut at the first '.' of the file part, so that a directory such as
+    // "..\" keeps its place.
+    size_t file_part = name.find_last_of("\\/:");
+    file_part = file_part == std::string::npos ? 0 : file_part + 1;
+    size_t dot = name.find('.', file_part);
+    if (dot != std::string::npos) name.resize(dot);
+    return name + display_ext;
+}
+
+int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
+    if (g < 1 || slot < 0 || slot >= label_slot_count) return -1;
+    const image_label& label = image_labels[slot];
+    const int16_t rows = int16_t(label.image_lines / g), columns = int16_t(label.line_samples / g);
+    view.view_lines = rows;
+    view.view_samples = columns;
+    const std::string name = display_file_name(label.image_pointer);
+
+    if (std::FILE* f = open_in_dirs_rb(name.c_str())) {
+        const int16_t drawn = draw_display_file(f, rows, columns);
+        vpc::dos_fclose(f);
+        if (drawn <= 0) return drawn;
+        // Not usable (another size, or short): the image is drawn instead
+        // and the file written again.
+    }
+    if (!fp) {
+        text_mode();
+        vpc::con_printf("In plot_full_image() fp = (null)\n");
+        vpc::pc_exit(0);
+    }
+    if (!sample_bits_supported(label) || rows < 1 || columns < 1) return -1;
+
+    const int b = sample_bytes(label);
+    const size_t line_bytes = size_t(label.line_samples) * size_t(b);
+    // Lines are read g at a time when that block is small, else one at a
+    // time with a seek over the skipped lines.
+    const bool block_read = size_t(g) * line_bytes <= 256 * 1024;
+    std::vector<uint8_t> line(block_read ? size_t(g) * line_bytes : line_bytes);
+    std::vector<uint8_t> shown;
+    if (g > 1) shown.resize(size_t(rows) * size_t(columns));
+    const long skip = long(line_bytes) * (g - 1);
+
+    seek_header(fp, label);
+    for (int16_t r = 0; r < rows; ++r) {
+        const size_t want = block_read ? line.size() : line_bytes;
+        if (std::fread(line.data(), 1, want, fp) < line_bytes) return -1;
+        if (esc_waiting()) return -2;
+        if (!block_read && skip > 0) std::fseek(fp, skip, SEEK_CUR);
+        uint8_t* row = line.data();
+        if (b == 2) pack_high_bytes(row, label.line_samples);
+        if (g > 1)
+            for (int32_t c = 0; c < columns; ++c) row[c] = row[size_t(c) * size_t(g)];
+        map_16_colours(row, columns, label);
+        write_span(0, 0, int16_t(columns - 1), r, row);
+        if (g > 1) std::memcpy(shown.data() + size_t(r) * size_t(columns), row, size_t(columns));
+    }
+    if (g == 1) return 0;
+
+    std::FILE* out = open_in_dirs_wb(name.c_str());
+    if (!out) return 0;
+    // A file left short by a failed write is not used again: its size does
+    // not match and the image is drawn (and the file written) next time.
+    if (write_int16(out, rows) && write_int16(out, columns)) std::fwrite(shown.data(), 1, shown.size(), out);
+    vpc::dos_fclose(out);
+    return 0;
+}
+
+int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
+    if (!fp || slot < 0 || slot >= label_slot_count) return -1;
+    const image_label& label = image_labels[slot];
+    if (!sample_bits_supported(label)) return -1;
+    const int b = sample_bytes(label);
+    last_factor = f;
+    const int32_t repeat = 2 - int32_t(f);
+    const int32_t row_step = f >= 1 ? 1 : repeat;
+    const int32_t origin_sample = int32_t(view.pan_x) * view.reduction;
+    const int32_t origin_line = int32_t(view.pan_y) * view.reduction;
+
+    int32_t lines = screen_height, samples = screen_width;
+    if (f >= 1) {
+        if (origin_line + lines * f > label.image_lines) lines = (label.image_lines - origin_line) / f;
+        if (origin_sample + samples * f > label.line_samples) samples = (label.line_samples - origin_sample) / f;
+    } else {
+        if (origin_line + lines / repeat > label.image_lines) lines = (label.image_lines - origin_line) * repeat;
+        if (origin_sample + samples / repeat > label.line_samples)
+            samples = (label.line_samples - origin_sample) * repeat;
+    }
+    view.view_lines = int16_t(std::clamp<int32_t>(lines, -32768, 32767));
+    view.view_samples = int16_t(std::clamp<int32_t>(samples, -32768, 32767));
+    if (lines < 1 || samples < 1) return 1;
+
+    // Only the samples of the wanted part of each line are read.
+    const int32_t needed = f >= 1 ? (samples - 1) * f + 1 : (samples - 1) / repeat + 1;
+    const int32_t count = std::min(needed, int32_t(label.line_samples) - origin_sample);
+    std::vector<uint8_t> row(size_t(std::max(count * b, samples)));
+    const int64_t header = label.header_bytes > 0 ? label.header_bytes : 0;
+    const int32_t read_rows = lines / row_step;
+    const int32_t line_step = f >= 1 ? f : 1;
+
+    for (int32_t r = 0; r < read_rows; ++r) {
+        const int64_t image_line = int64_t(origin_line) + int64_t(r) * line_step;
+        const int64_t offset = (image_line * label.line_samples + origin_sample) * b + header;
+        if (std::fseek(fp, long(offset), SEEK_SET) != 0) return -1;
+        if (std::fread(row.data(), 1, size_t(count) * size_t(b), fp) != size_t(count) * size_t(b)) return -1;
+        if (esc_waiting()) return -2;
+        if (b == 2) pack_high_bytes(row.data(), count);
+        if (f > 1) {
+            for (int32_t c = 0; c < samples; ++c) row[size_t(c)] = row[size_t(c) * size_t(f)];
+        } else if (f < 1) {
+            for (int32_t c = samples - 1; c >= 1; --c) row[size_t(c)] = row[size_t(c / repeat)];
+        }
+        map_16_colours(row.data(), samples, label);
+        const int16_t x1 = int16_t(samples - 1);
+        if (f >= 1) {
+            write_span(0, 0, x1, int16_t(r), row.data());
+        } else {
+            for (int32_t k = 0; k < repeat; ++k) write_span(0, 0, x1, int16_t(r * repeat + k), row.data());
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// Size of the zoom box for factor f: the part of the full view that a view
+// at f shows.
+void zoom_box_size(int16_t f, int16_t* w, int16_t* h) {
+    const int32_t reduction = std::max<int16_t>(view.reduction, 1);
+    const int32_t bw = screen_width / reduction, bh = screen_height / reduction;
+    int32_t nw, nh;
+    if (f >= 1) {
+        nw = bw * f;
+        nh = bh * f;
+    } else {
+        nw = bw / (2 - int32_t(f));
+        nh = bh / (2 - int32_t(f));
+    }
+    *w = int16_t(std::min<int32_t>(nw, 32767));
+    *h = int16_t(std::min<int32_t>(nh, 32767));
+}
+
+// Lowest zoom factor the box takes (a 16-bit repeat count stays whole).
+constexpr int16_t lowest_factor = -32000;
+
+void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f) {
+    if (f >= 1)
+        draw_outline_contrast(0, x, y, w, h, row_buffer, ui_colours.black, ui_colours.white, outline_threshold);
+    else
+        draw_outline_contrast(0, x, y, w, h, row_buffer, ui_colours.red, ui_colours.red, outline_threshold);
+}
+
+}  // namespace
+
+int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f) {
+    if (screen_width < 1 || screen_height < 1) return 27;
+    zoom_box_size(*f, w, h);
+    while (int32_t(*x) + *w >= screen_width || int32_t(*y) + *h >= screen_height) {
+        if (*x != 0 || *y != 0) {
+            *x = *y = 0;
+        } else {
+            if (*f <= lowest_factor) break;
+            --*f;
+        }
+        zoom_box_size(*f, w, h);
+    }
+    draw_zoom_outline(*x, *y, *w, *h, *f);
+    for (;;) {
+        int key = ui_getch();
+        bool extended = false;
+        if (key == 0) {
+            key = ui_getch();
+            extended = true;
+        }
+        restore_outline(0, *x, *y, *w, *h, row_buffer);
+        if (!extended && key == 27) return 27;
+        int32_t nx = *x, ny = *y;
+        if (!extended) {
+            if (key == '-' && *step > 1) *step = int16_t(*step / 2);
+            if (key == '+' && *step < screen_height) *step = int16_t(*step * 2);
+            if (key == 'l' && *f < view.reduction) ++*f;
+            if (key == 's' && *f > lowest_factor) --*f;
+        } else {
+            switch (key) {
+            case 71: nx -= *step; ny -= *step; break;
+            case 73: nx += *step; ny -= *step; break;
+            case 79: nx -= *step; ny += *step; break;
+            case 81: nx += *step; ny += *step; break;
+            case 72: ny -= *step; break;
+            case 80: ny += *step; break;
+            case 75: nx -= *step; break;
+            case 77: nx += *step; break;
+            default: break;
+            }
+        }
+        zoom_box_size(*f, w, h);
+        *w = std::clamp<int16_t>(*w, 2, std::max<int16_t>(screen_width, 2));
+        *h = std::clamp<int16_t>(*h, 2, std::max<int16_t>(screen_height, 2));
+        if (nx + *w >= screen_width) nx = screen_width - *w;
+        if (ny + *h >= screen_height) ny = screen_height - *h;
+        *x = int16_t(std::max<int32_t>(nx, 0));
+        *y = int16_t(std::max<int32_t>(ny, 0));
+        draw_zoom_outline(*x, *y, *w, *h, *f);
+        if (key == 'S' || key == 'x' || key == 13) {
+            restore_outline(0, *x, *y, *w, *h, row_buffer);
+            return int16_t(key);
+        }
+    }
+}
+
+void find_view_limits() {
+    view_limits v;
+    v.max_lat = v.max_lon = -360;
+    v.min_lat = v.min_lon = 360;
+    if (projection_code == 0) {
+        view_extent = view_limits{};
+        return;
+    }
+    const int16_t W = screen_width, H = screen_height;
+    const int16_t points[8][2] = {{0, 0}, {int16_t(W / 2), 0}, {W, 0},  {0, H},
+                                  {int16_t(W / 2), H}, {W, H}, {0, int16_t(H / 2)}, {W, int16_t(H / 2)}};
+    double lons[8];
+    for (int k = 0; k < 8; ++k) {
+        double lat = 0, lon = 0;
+        screen_to_ll(points[k][0], points[k][1], &lat, &lon);
+        lons[k] = lon;
+        v.max_lat = std::max(v.max_lat, float(lat));
+        v.max_lon = std::max(v.max_lon, float(lon));
+        v.min_lat = std::min(v.min_lat, float(lat));
+        v.min_lon = std::min(v.min_lon, float(lon));
+    }
+    double bottom_left = lons[3], bottom_right = lons[5];
+    if (bottom_left > 180) bottom_left -= 360;
+    if (bottom_right > 180) bottom_right -= 360;
+    auto on_screen = [&](double lat) {
+        double x = -1, y = -1;
+        ll_to_screen(&x, &y, lat, lons[1]);
+        return x >= 0 && x < W && y > 0 && y < H;
+    };
+    if (on_screen(-89.999)) {
+        v.min_lat = -90.001f;
+        v.min_lon = -360;
+        v.max_lon = 360;
+    }
+    if (on_screen(89.999)) {
+        v.max_lat = 90.001f;
+        v.min_lon = -360;
+        v.max_lon = 360;
+    }
+    if (bottom_left > bottom_right) {
+        v.min_lon = -360;
+        v.max_lon = 360;
+    }
+    view_extent = v;
+}
+
+int16_t display_image(int16_t slot) {
+    if (slot < 0 || slot >= label_slot_count) return -1;
+    image_label& label = image_labels[slot];
+    if (image_fp.fp) {
+        vpc::dos_fclose(image_fp.fp);
+        image_fp.fp = nullptr;
+    }
+    view.view_lines = label.image_lines;
+    view.view_samples = label.line_samples;
+    if (display_type == 'S') view.zoom_step = 8;
+    if (label.sample_bits == 0) label.sample_bits = 8;
+    if (label.row_col_header == 0 && (label.image_lines < 1 || label.line_samples < 1)) return -1;
+    if (!sample_bits_supported(label)) return -1;
+
+    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
+    if (!fp) return -1;
+    std::setvbuf(fp, image_buffer, _IOFBF, sizeof image_buffer);
+    if (label.row_col_header == 1) {
+        int16_t lines = 0, samples = 0;
+        if (!read_int16(fp, lines) || !read_int16(fp, samples) || lines < 1 || samples < 1) {
+            vpc::dos_fclose(fp);
+            return -1;
+        }
+        label.image_lines = lines;
+        label.line_samples = samples;
+        view.view_lines = lines;
+        view.view_samples = samples;
+    } else if (label.header_bytes > 0) {
+        std::fseek(fp, long(label.header_bytes), SEEK_SET);
+    }
+    image_fp.fp = fp;
+    image_fp.slot = slot;
+
+    const bool shown = view.reduction != 1 && last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0;
+    if (!shown) {
+        setup_display();
+        set_palette('G', "");
+        const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
+        view.reduction = g;
+        view.view_lines = int16_t(label.image_lines / g);
+        view.view_samples = int16_t(label.line_samples / g);
+        label.reduction = g;
+        if (label.pal_type != 0) {
+            set_palette(label.pal_type, label.pal_pointer);
+        } else if (set_palette('P', label.pal_pointer) < 0) {
+            set_palette('G', "");
+        }
+        plot_full_image(fp, g, slot);
+        find_view_limits();
+    }
+
+    int16_t f = view.view_factor, w = 0, h = 0;
+    const int16_t key = select_zoom_box(&view.pan_x, &view.pan_y, &w, &h, &view.zoom_step, &f);
+    if (key == 27) {
+        view.view_factor = last_factor = view.reduction;
+        view.pan_x = view.pan_y = 0;
+    } else {
+        view.view_factor = f;
+        image_fp.factor = f;
+        image_fp.slot = slot;
+        plot_zoom_image(fp, f, slot);
+    }
+    find_view_limits();
+    return 1;
+}
