@@ -1,0 +1,119 @@
+// Line plotting throughput of the line editor: a line file of 200,000 points
+// (2,000 wandering segments of 100 points) drawn over the map, in the
+// 640 x 480 x 256 mode and in the 640 x 480 x 16 mode.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "lineedit/editor.h"
+#include "lineedit/map_display.h"
+#include "pc/devices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int segments = 2000;
+constexpr int points_per_segment = 100;
+
+void put16(std::string& s, int16_t v)
+{
+    s += char(uint16_t(v) & 0xFF);
+    s += char(uint16_t(v) >> 8);
+}
+
+void put32(std::string& s, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) s += char(uint8_t(v >> (8 * i)));
+}
+
+void putf(std::string& s, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    put32(s, bits);
+}
+
+// The dataset "many" in a scratch directory made drive C:.
+const fs::path& dataset_dir()
+{
+    static const fs::path dir = [] {
+        char tmpl[] = "/tmp/bench_lineedit_XXXXXX";
+        fs::path d = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path();
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> start_lat(32.0f, 48.0f), start_lon(-128.0f, -102.0f),
+            step(-0.05f, 0.05f);
+        std::string bin, hdr;
+        put16(bin, segments);
+        put16(hdr, segments);
+        for (int s = 0; s < segments; ++s) {
+            float lat = start_lat(rng), lon = start_lon(rng);
+            float pts[points_per_segment][2];
+            float box[4] = {1e9f, -1e9f, 1e9f, -1e9f};
+            for (auto& p : pts) {
+                lat += step(rng);
+                lon += step(rng);
+                p[0] = lat;
+                p[1] = lon;
+                box[0] = std::min(box[0], lon);
+                box[1] = std::max(box[1], lon);
+                box[2] = std::min(box[2], lat);
+                box[3] = std::max(box[3], lat);
+            }
+            put32(hdr, uint32_t(bin.size()));
+            for (float b : box) putf(hdr, b);
+            put16(bin, points_per_segment);
+            for (float b : box) putf(bin, b);
+            for (auto& p : pts) {
+                putf(bin, p[0]);
+                putf(bin, p[1]);
+            }
+        }
+        std::ofstream(d / "many.bin", std::ios::binary) << bin;
+        std::ofstream(d / "many.hdr", std::ios::binary) << hdr;
+        setenv("VPC_DRIVE_C", d.c_str(), 1);
+        vpc::dev::dos_reset_from_settings();
+        return d;
+    }();
+    return dir;
+}
+
+void plot_many(benchmark::State& state, char mode)
+{
+    dataset_dir();
+    vpc::dev::video_reset(vpc::dev::board::et4000);
+    display_mode = mode;
+    ec.projection = 'm';
+    boot_display();
+    set_palette('v');
+    set_view(8.0, 40.0, -115.0);
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        const int16_t n = plot_line(colour_background_line, "many", 0);
+        if (n < 0) {
+            state.SkipWithError("line file not readable");
+            return;
+        }
+        drawn += n;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(segments) * points_per_segment);
+    state.counters["points_per_second"] = benchmark::Counter(
+        double(state.iterations()) * segments * points_per_segment, benchmark::Counter::kIsRate);
+    state.counters["segments_drawn"] = double(drawn) / double(state.iterations());
+}
+
+void plot_256(benchmark::State& state) { plot_many(state, 'X'); }
+void plot_16(benchmark::State& state) { plot_many(state, 'V'); }
+
+}  // namespace
+
+BENCHMARK(plot_256)->Unit(benchmark::kMillisecond);
+BENCHMARK(plot_16)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,190 @@
+// Boundary overlay of line files over the shown view.
+#include "imageview/boundary.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "imageview/keys.h"
+#include "imageview/label.h"
+#include "imageview/palette.h"
+#include "imageview/popup.h"
+#include "imageview/readout.h"
+#include "imageview/search_dirs.h"
+#include "imageview/state.h"
+#include "imageview/view.h"
+#include "pc/vpc.h"
+#include "screen/draw.h"
+#include "screen/mouse.h"
+#include "screen/text.h"
+
+namespace {
+
+// Little-endian fields of the line files; false at the end of the file.
+bool read_i16(std::FILE* f, int16_t& v) {
+    unsigned char b[2];
+    if (std::fread(b, 1, 2, f) != 2) return false;
+    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
+    return true;
+}
+
+bool read_i32(std::FILE* f, int32_t& v) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, f) != 4) return false;
+    v = int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+    return true;
+}
+
+bool read_f32(std::FILE* f, float& v) {
+    int32_t bits = 0;
+    if (!read_i32(f, bits)) return false;
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+}
+
+// Both files of an open line file, closed at the end.
+struct line_file_pair {
+    std::FILE* bin = nullptr;
+    std::FILE* hdr = nullptr;
+    ~line_file_pair() {
+        if (bin) vpc::dos_fclose(bin);
+        if (hdr) vpc::dos_fclose(hdr);
+    }
+};
+
+// The .bin stream's buffer: points are read one at a time.
+char bin_stream_buffer[8192];
+
+// True when the key waiting after a segment is Esc; other keys are dropped
+// (an extended key with its scan code).
+bool esc_after_segment() {
+    if (!ui_kbhit()) return false;
+    const int k = ui_getch();
+    if (k == 27) return true;
+    if (k == 0 && ui_kbhit()) ui_getch();
+    return false;
+}
+
+bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
+
+// A view position truncated into 32 bits for the on-screen test.
+int32_t view_pixel32(double v) {
+    if (!(v > -2.0e9)) return std::numeric_limits<int32_t>::min();
+    if (v > 2.0e9) return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+}  // namespace
+
+int16_t view_pixel(double v) {
+    if (!(v > -32768.0)) return -32768;
+    if (v >= 32767.0) return 32767;
+    return int16_t(v);
+}
+
+void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour) {
+    // Positions far outside the screen are cut back along the line to a
+    // frame that 16-bit positions hold; the pixels on the screen then stay
+    // those the whole line would draw.
+    constexpr double lim = 16000.0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    auto inside = [](double v) { return v >= -lim && v <= lim; };
+    if (!(inside(x0) && inside(y0) && inside(x1) && inside(y1))) {
+        double t0 = 0, t1 = 1;
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x0 + lim, lim - x0, y0 + lim, lim - y0};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0) {
+                if (r > t1) return;
+                if (r > t0) t0 = r;
+            } else {
+                if (r < t0) return;
+                if (r < t1) t1 = r;
+            }
+        }
+        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+        const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    }
+    draw_line(0, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), colour);
+}
+
+float vector_view_scale() {
+    float scale = float(map_origin.pixel_size) * float(view.view_factor) * 0.001f;
+    if (last_factor < 1) scale = -scale;
+    return scale;
+}
+
+int16_t plot_line_file(const char* name, int16_t colour) {
+    line_file_pair files;
+    const std::string base = name;
+    files.bin = open_in_dirs_rb((base + ".bin").c_str());
+    if (!files.bin) return 0;
+    files.hdr = open_in_dirs_rb((base + ".hdr").c_str());
+    if (!files.hdr) return 0;
+    std::setvbuf(files.bin, bin_stream_buffer, _IOFBF, sizeof bin_stream_buffer);
+
+    int16_t count = 0;
+    if (!read_i16(files.hdr, count)) return 1;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t offset = 0;
+        float box[4];
+        // A short index ends the file: its counts lie.
+        if (!read_i32(files.hdr, offset) || !read_f32(files.hdr, box[0]) || !read_f32(files.hdr, box[1]) ||
+            !read_f32(files.hdr, box[2]) || !read_f32(files.hdr, box[3]))
+            break;
+        const bool outside = box[0] > view_extent.max_lon || box[2] > view_extent.max_lat ||
+                             box[1] < view_extent.min_lon || box[3] < view_extent.min_lat;
+        int16_t npts = 0;
+        float seg_box[4];
+        if (!outside && offset >= 0 && std::fseek(files.bin, offset, SEEK_SET) == 0 && read_i16(files.bin, npts) &&
+            read_f32(files.bin, seg_box[0]) && read_f32(files.bin, seg_box[1]) && read_f32(files.bin, seg_box[2]) &&
+            read_f32(files.bin, seg_box[3])) {
+            double px = 0, py = 0;
+            int32_t pcol = 0, prow = 0;
+            for (int32_t k = 0; k < npts; ++k) {
+                float lat = 0, lon = 0;
+                if (!read_f32(files.bin, lat) || !read_f32(files.bin, lon)) break;
+                double x = 0, y = 0;
+                ll_to_screen(&x, &y, lat, lon);
+                // Truncated towards zero like the stored positions.
+                const double tx = std::trunc(x), ty = std::trunc(y);
+                const int32_t col = view_pixel32(tx), row = view_pixel32(ty);
+                if (k > 0 && (on_screen(col, row) || on_screen(pcol, prow)))
+                    draw_view_line(tx, ty, px, py, colour);
+                px = tx, py = ty, pcol = col, prow = row;
+            }
+        }
+        if (esc_after_segment()) return -2;
+    }
+    return 1;
+}
+
+int16_t vector_overlay_plot() {
+    const float scale = vector_view_scale();
+    const int16_t sets = vector_set_table.vector_set_count;
+    if (sets < 0 || sets > vector_set_max) return 1;
+    const char* items[vector_set_max + 1];
+    for (int16_t i = 0; i < sets; ++i) items[i] = vector_set_table.set_name[i];
+    items[sets] = "exit vector plot";
+    int16_t choice = 0;
+    for (;;) {
+        if (mouse_found == 0) mouse_present = 0;
+        choice = mouse_menu(items, int16_t(sets + 1), 550, 25, choice, ui_colours.dark_grey, ui_colours.light_grey,
+                            ui_colours.white, graph_font);
+        mouse_present = 4;
+        if (choice < 0 || choice >= sets) return 1;
+        const int16_t entries = vector_set_table.entry_count[choice];
+        for (int16_t j = 0; j < entries && j <= vector_entry_max; ++j) {
+            const vector_file_entry& e = vector_set_table.entries[choice][j];
+            if (!(e.lower <= scale && scale < e.upper)) continue;
+            if (plot_line_file(e.name, e.colour) == -2) return -2;
+        }
+    }
+}

@@ -1,0 +1,610 @@
+// Digitizing of lines and control points: the command, the segment file and
+// the digitizing file.
+#include "imageview/digitize.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imageview/boundary.h"
+#include "imageview/digitize_edit.h"
+#include "imageview/keys.h"
+#include "imageview/palette.h"
+#include "imageview/state.h"
+#include "imageview/search_dirs.h"
+#include "imageview/view.h"
+#include "pc/vpc.h"
+#include "screen/dialogs.h"
+#include "screen/draw.h"
+#include "screen/driver.h"
+#include "screen/menubar.h"
+#include "screen/mouse.h"
+#include "screen/text.h"
+
+digitized_line current_line;
+segment_scratch scratch_line;
+
+const char* const error_file_name = "tarnu.err";
+const char* const header_file_name = "tarnu.xyh";
+const char* const segment_file_name = "tarnu.xyd";
+
+namespace {
+
+// ---------------------------------------------------------------- fields
+
+void put_i16(std::FILE* f, int16_t v) {
+    const unsigned char b[2] = {uint8_t(uint16_t(v) & 0xFF), uint8_t(uint16_t(v) >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+void put_f64(std::FILE* f, double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = uint8_t(bits >> (8 * i));
+    std::fwrite(b, 1, 8, f);
+}
+
+bool get_i16(std::FILE* f, int16_t& v) {
+    unsigned char b[2];
+    if (std::fread(b, 1, 2, f) != 2) return false;
+    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
+    return true;
+}
+
+bool get_f64(std::FILE* f, double& v) {
+    unsigned char b[8];
+    if (std::fread(b, 1, 8, f) != 8) return false;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= uint64_t(b[i]) << (8 * i);
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+}
+
+// One record at the current position into X and Y (room for 1000 points
+// each): 1, 0 at a clean end of the file, -1 for a short record, -2 for a
+// count outside 1..1000 (nothing read past the count).
+int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
+    if (!get_i16(f, attr)) return 0;
+    if (!get_i16(f, n)) return -1;
+    if (n < 1 || n > line_point_max) return -2;
+    for (int k = 0; k < n; ++k)
+        if (!get_f64(f, X[k])) return -1;
+    for (int k = 0; k < n; ++k)
+        if (!get_f64(f, Y[k])) return -1;
+    return 1;
+}
+
+// Leaves graphics mode, prints the message and ends the program.
+[[noreturn]] void fatal(const std::string& message) {
+    text_mode();
+    vpc::con_puts(message);
+    vpc::pc_exit(0);
+}
+
+std::string with_name(const char* format, const char* name) {
+    std::vector<char> buf(std::strlen(format) + std::strlen(name) + 1);
+    std::snprintf(buf.data(), buf.size(), format, name);
+    return buf.data();
+}
+
+// The next white-space separated token; false at the end of the file.
+bool next_token(std::FILE* f, std::string& token) {
+    token.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
+    }
+    if (c == EOF) return false;
+    do token.push_back(char(c));
+    while ((c = std::fgetc(f)) != EOF && !std::isspace(c));
+    return true;
+}
+
+// Copies the bytes of in up to its first '*' (not copied), leaving out CR
+// and NUL bytes: true when a '*' was met.
+bool copy_to_star(std::FILE* in, std::FILE* out) {
+    int c;
+    while ((c = std::fgetc(in)) != EOF) {
+        if (c == '*') return true;
+        if (c == '\r' || c == 0) continue;
+        std::fputc(c, out);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the command's dialogs
+
+constexpr int16_t dialog_w = 100, dialog_h = 47;
+uint8_t dialog_save[dialog_w * dialog_h];
+
+// The text-entry dialog at the top left; the answer (empty after Esc).
+std::string ask(const char* first, const char* second) {
+    char text[name_field] = {};
+    graph_input(text, sizeof text, dialog_save, first, second, 0, 0, dialog_w, dialog_h, 1, 1, graph_font,
+                ui_colours.white);
+    return text;
+}
+
+uint8_t run_menu(const menu_item* table, int16_t exit_row, int16_t exit_column, int16_t* row, int16_t* column) {
+    return menu_bar(table, ui_colours.dark_grey, ui_colours.cyan, ui_colours.white, ui_colours.black, 0,
+                    int16_t(screen_width - 1), 0, int16_t(screen_height - 1), exit_row, exit_column, row, column,
+                    mouse_present, 0, 1);
+}
+
+menu_item digitize_menu[] = {
+    {"System", 0, 1, 2, {{"cur color", 'C', 1}, {"Hide Menu", 'H', 1}}},
+    {"Enter Line", 'e', 1, 0, {}},
+    {"Get Line", 'G', 1, 0, {}},
+    {"Zoom", 0, 1, 2, {{"in", 'i', 1}, {"out", 'o', 1}}},
+    {"Pan", 'p', 1, 0, {}},
+    {"Line Color", 'N', 1, 0, {}},
+    {"Quit", 'x', 1, 0, {}},
+    {"*", 0, 0, 0, {}},
+};
+
+menu_item line_end_menu[] = {
+    {"End+Save", 'S', 1, 0, {}},
+    {"Close+Save", 'C', 1, 0, {}},
+    {"Discard", 0, 1, 2, {{"No", ' ', 1}, {"Yes", 'D', 1}}},
+    {"Edit", 'E', 1, 0, {}},
+    {"*", 0, 0, 0, {}},
+};
+
+// State of one run of the command.
+struct digitize_run {
+    std::FILE* header = nullptr;
+    std::FILE* segments = nullptr;
+    int16_t attr = -1;          // attribute of new lines, -1 until chosen
+    int16_t saved = 0;          // lines saved or edited
+    bool header_closed = false;
+    std::string xyc_name;
+    int16_t row = 0, column = 0;  // the last picked position
+};
+
+// A pick at the pointer: true when it accepts (left button or Enter).
+bool pick(digitize_run& run, int16_t& x, int16_t& y) {
+    int16_t right = 0, left = 0, row = run.row, column = run.column;
+    pick_point(&right, &left, &row, &column, 1);
+    run.row = row;
+    run.column = column;
+    x = column;
+    y = row;
+    return left != 0 && right == 0;
+}
+
+void ask_attribute(digitize_run& run) {
+    int v = 0;
+    if (std::sscanf(ask("Enter", "Attribute").c_str(), "%d", &v) == 1) run.attr = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    while (run.attr < 1 || run.attr > 255) {
+        if (std::sscanf(ask("Attribute", "Range 1-255").c_str(), "%d", &v) == 1)
+            run.attr = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+}
+
+void save_line(digitize_run& run, int16_t n) {
+    // A line without points has nothing to store.
+    if (n < 1) return;
+    append_segment(run.segments, run.attr, n);
+    ++run.saved;
+}
+
+void set_point(int16_t k, int16_t x, int16_t y) {
+    current_line.column[k] = x;
+    current_line.row[k] = y;
+    current_line.X[k] = screen_x_to_image(x);
+    current_line.Y[k] = screen_y_to_image(y);
+}
+
+void enter_line(digitize_run& run) {
+    if (run.attr == -1) ask_attribute(run);
+    int16_t n = 0;
+    for (;;) {
+        int16_t x = 0, y = 0;
+        if (!pick(run, x, y)) break;
+        // The line holds 1000 points; further picks add nothing.
+        if (n >= line_point_max) continue;
+        set_point(n, x, y);
+        if (n > 0)
+            draw_line(0, current_line.column[n - 1], current_line.row[n - 1], x, y, run.attr);
+        ++n;
+    }
+    if (n >= 2) {
+        int16_t row = run.row, column = run.column;
+        const uint8_t code = run_menu(line_end_menu, int16_t(screen_height / 2), int16_t(screen_width / 2), &row,
+                                      &column);
+        switch (code) {
+        case 'D':
+            break;
+        case 'C':
+            if (n < line_point_max) {
+                current_line.X[n] = current_line.X[0];
+                current_line.Y[n] = current_line.Y[0];
+                current_line.column[n] = current_line.column[0];
+                current_line.row[n] = current_line.row[0];
+                draw_line(0, current_line.column[n - 1], current_line.row[n - 1], current_line.column[n],
+                          current_line.row[n], run.attr);
+                ++n;
+            }
+            save_line(run, n);
+            break;
+        case 'E':
+            if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, run.attr) ==
+                'S')
+                save_line(run, n);
+            break;
+        default:  // End+Save, Discard No, a cancelled menu
+            save_line(run, n);
+            break;
+        }
+    } else if (n == 1) {
+        const std::string lat = ask("give", "latitude");
+        std::fseek(run.header, 0, SEEK_END);
+        std::fprintf(run.header, "%s ", lat.c_str());
+        const std::string lon = ask("give", "longitude");
+        std::fseek(run.header, 0, SEEK_END);
+        std::fprintf(run.header, "%s\n%9.4lf %9.4lf\n", lon.c_str(), current_line.X[0], current_line.Y[0]);
+        std::fflush(run.header);
+    } else if (!run.header_closed) {
+        std::fseek(run.header, 0, SEEK_END);
+        std::fputs("*\n", run.header);
+        std::fflush(run.header);
+        run.header_closed = true;
+    }
+}
+
+// Draws current_line[0..n-1] as a polyline in the colour.
+void draw_current(int16_t n, int16_t colour) {
+    for (int16_t k = 1; k < n; ++k)
+        draw_line(0, current_line.column[k - 1], current_line.row[k - 1], current_line.column[k], current_line.row[k],
+                  colour);
+}
+
+void get_line(digitize_run& run) {
+    int16_t x = 0, y = 0;
+    pick(run, x, y);
+    int32_t offset = -1;
+    find_nearest_segment(run.segments, x, y, &offset);
+    if (offset < 0) return;
+    int16_t n = 0, attr = 0;
+    if (read_segment_at(run.segments, offset, &n, &attr) != 1) return;
+    run.attr = attr;
+    line_to_screen(n);
+    // Deleted in place: the attr word negated.
+    std::fseek(run.segments, offset, SEEK_SET);
+    put_i16(run.segments, int16_t(-attr));
+    std::fflush(run.segments);
+    if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, attr) != 'D') {
+        ++run.saved;
+        if (n >= 1) append_segment(run.segments, attr, n);
+        return;
+    }
+    // Discarding the edit keeps the stored line as it was: the record is
+    // made live again and drawn.
+    std::fseek(run.segments, offset, SEEK_SET);
+    put_i16(run.segments, attr);
+    std::fflush(run.segments);
+    if (read_segment_at(run.segments, offset, &n, &attr) == 1) {
+        line_to_screen(n);
+        draw_current(n, attr);
+    }
+}
+
+int16_t clamp16(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 32767) return 32767;
+    return int16_t(v);
+}
+
+void zoom(bool in) {
+    const int16_t qx = int16_t(in ? screen_width / 4 : -(screen_width / 4));
+    const int16_t qy = int16_t(in ? screen_height / 4 : -(screen_height / 4));
+    const double X = screen_x_to_image(qx), Y = screen_y_to_image(qy);
+    view.pan_x = clamp16(std::trunc(X / view.reduction));
+    view.pan_y = clamp16(std::trunc(Y / view.reduction));
+    const int16_t f = image_fp.factor;
+    if (in)
+        image_fp.factor = f > -32767 ? int16_t(f - 1) : f;
+    else
+        image_fp.factor = f < 32767 ? int16_t(f + 1) : f;
+    view.view_factor = image_fp.factor;
+}
+
+void pan(digitize_run& run) {
+    const int16_t cx = int16_t(screen_width / 2), cy = int16_t(screen_height / 2);
+    const double X0 = std::trunc(screen_x_to_image(cx)), Y0 = std::trunc(screen_y_to_image(cy));
+    run.row = cy;
+    run.column = cx;
+    mouse_set_position(cy, cx);
+    int16_t x = 0, y = 0;
+    pick(run, x, y);
+    const double dX = std::trunc(screen_x_to_image(x)) - X0, dY = std::trunc(screen_y_to_image(y)) - Y0;
+    view.pan_x = clamp16(std::trunc(dX / view.reduction + view.pan_x));
+    view.pan_y = clamp16(std::trunc(dY / view.reduction + view.pan_y));
+}
+
+void quit(digitize_run& run) {
+    vpc::con_printf("Do you wish to replace '%s' (the original data file)\n", run.xyc_name.c_str());
+    vpc::con_puts(" with 'tarnu.xyc' (the updated file)?  (y or n)\n\n");
+    const int key = vpc::getch();
+    if (key == 'y') {
+        if (write_xyc(run.xyc_name.c_str(), "tarnu.xyc") == 1) {
+            vpc::con_printf("'%s' has been updated with changes.\n", run.xyc_name.c_str());
+        } else {
+            vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
+            vpc::con_printf("'%s' could not be updated with changes.\n", run.xyc_name.c_str());
+        }
+    } else {
+        vpc::con_puts("\n\nAll changes are only in 'tarnu.xyc'.\n\n");
+        vpc::con_printf("No changes have been made to '%s'\n\n", run.xyc_name.c_str());
+    }
+    vpc::pc_exit(0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- view rule
+
+double screen_x_to_image(double x) {
+    const int16_t f = view.view_factor;
+    const double o = double(view.reduction) * view.pan_x;
+    return f > 0 ? o + f * x : o + x / (2.0 - f);
+}
+
+double screen_y_to_image(double y) {
+    const int16_t f = view.view_factor;
+    const double o = double(view.reduction) * view.pan_y;
+    return f > 0 ? o + f * y : o + y / (2.0 - f);
+}
+
+double image_x_to_screen(double X) {
+    const int16_t f = view.view_factor;
+    const double d = X - double(view.reduction) * view.pan_x;
+    return f > 0 ? d / f : d * (2.0 - f);
+}
+
+double image_y_to_screen(double Y) {
+    const int16_t f = view.view_factor;
+    const double d = Y - double(view.reduction) * view.pan_y;
+    return f > 0 ? d / f : d * (2.0 - f);
+}
+
+void line_to_screen(int16_t n) {
+    for (int16_t k = 0; k < n && k < line_point_max; ++k) {
+        current_line.column[k] = view_pixel(image_x_to_screen(current_line.X[k]));
+        current_line.row[k] = view_pixel(image_y_to_screen(current_line.Y[k]));
+    }
+}
+
+// ---------------------------------------------------------------- segment file
+
+void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
+    if (n > line_point_max) fatal("Bad segment size at 2\n");
+    if (n < 0) n = 0;
+    std::fseek(segments, 0, SEEK_END);
+    put_i16(segments, attr);
+    put_i16(segments, n);
+    for (int16_t k = 0; k < n; ++k) put_f64(segments, current_line.X[k]);
+    for (int16_t k = 0; k < n; ++k) put_f64(segments, current_line.Y[k]);
+    std::fflush(segments);
+}
+
+int16_t read_segment_at(std::FILE* segments, int32_t offset, int16_t* n, int16_t* attr) {
+    if (!segments || offset < 0 || std::fseek(segments, offset, SEEK_SET) != 0) return -1;
+    int16_t a = 0, m = 0;
+    if (read_record(segments, a, m, scratch_line.X, scratch_line.Y) != 1) return -1;
+    std::memcpy(current_line.X, scratch_line.X, sizeof(double) * size_t(m));
+    std::memcpy(current_line.Y, scratch_line.Y, sizeof(double) * size_t(m));
+    *n = m;
+    *attr = a;
+    return 1;
+}
+
+int16_t read_next_segment(std::FILE* segments, int32_t* offset, int16_t* n, int16_t* attr) {
+    *offset = int32_t(std::ftell(segments));
+    int16_t a = 0, m = 0;
+    if (read_record(segments, a, m, scratch_line.X, scratch_line.Y) != 1) return -1;
+    *n = m;
+    *attr = a;
+    return 1;
+}
+
+void find_nearest_segment(std::FILE* segments, int16_t x, int16_t y, int32_t* offset) {
+    if (!segments) return;
+    const double X = screen_x_to_image(x), Y = screen_y_to_image(y);
+    double best = 1e8;
+    std::rewind(segments);
+    for (;;) {
+        const int32_t at = int32_t(std::ftell(segments));
+        int16_t attr = 0, n = 0;
+        if (read_record(segments, attr, n, scratch_line.X, scratch_line.Y) != 1) break;
+        if (attr <= 0) continue;
+        for (int16_t k = 0; k < n; ++k) {
+            const double dx = scratch_line.X[k] - X, dy = scratch_line.Y[k] - Y;
+            const double d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                *offset = at;
+            }
+        }
+    }
+}
+
+int16_t plot_all_segments(std::FILE* segments) {
+    if (!segments) return 0;
+    std::rewind(segments);
+    int16_t count = 0;
+    for (;;) {
+        int16_t attr = 0, n = 0;
+        const int r = read_record(segments, attr, n, scratch_line.X, scratch_line.Y);
+        if (r == -2) fatal("Bad segment size at 3\n");
+        if (r != 1) break;
+        if (count < 32767) ++count;
+        if (attr <= 0) continue;
+        double px = 0, py = 0;
+        for (int16_t k = 0; k < n; ++k) {
+            const double x = std::trunc(image_x_to_screen(scratch_line.X[k]));
+            const double y = std::trunc(image_y_to_screen(scratch_line.Y[k]));
+            if (k > 0) draw_view_line(x, y, px, py, attr);
+            px = x, py = y;
+            if (k < n - 1 && esc_waiting()) return -2;
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- digitizing file
+
+int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments) {
+    std::fseek(header, 0, SEEK_END);
+    if (!copy_to_star(in, header)) fatal(with_name("Hit EOF looking for '*' in file '%s'\n\n", name));
+    std::fflush(header);
+    int c;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+    }
+    std::string token, second;
+    int attr = 0;
+    for (;;) {
+        if (!next_token(in, token) || token[0] == 0x1A) break;
+        std::sscanf(token.c_str(), "%d", &attr);
+        int16_t n = 0;
+        for (;;) {
+            if (!next_token(in, token) || !next_token(in, second))
+                fatal(with_name("Hit EOF reading data in file '%s'\n\n", name));
+            if (n >= line_point_max) fatal("Bad segment size at 1\n");
+            double X = 0, Y = 0;
+            std::sscanf(token.c_str(), "%lf", &X);
+            std::sscanf(second.c_str(), "%lf", &Y);
+            current_line.X[n] = X;
+            current_line.Y[n] = Y;
+            ++n;
+            if (second.back() == '/') break;
+        }
+        append_segment(segments, int16_t(attr < -32768 ? -32768 : attr > 32767 ? 32767 : attr), n);
+    }
+    return 1;
+}
+
+int16_t write_xyc(const char* dest, const char* src) {
+    std::string base = src;
+    base = base.substr(0, base.find('.'));
+    const std::string header_name = base + ".xyh", segment_name = base + ".xyd";
+    // Both sources are opened and read before dest is created, so a missing
+    // or damaged work file leaves the digitizing file as it was.
+    std::FILE* header = vpc::dos_fopen(header_name, "rt");
+    if (!header) return -1;
+    std::FILE* segments = vpc::dos_fopen(segment_name, "rb");
+    if (!segments) {
+        vpc::dos_fclose(header);
+        return -1;
+    }
+    struct record {
+        int16_t attr, n;
+        std::vector<double> X, Y;
+    };
+    std::vector<record> live;
+    bool damaged = false;
+    for (;;) {
+        int16_t attr = 0, n = 0;
+        const int r = read_record(segments, attr, n, scratch_line.X, scratch_line.Y);
+        if (r == 0) break;
+        if (r < 0) {
+            damaged = true;
+            break;
+        }
+        if (attr > 0) live.push_back({attr, n, {scratch_line.X, scratch_line.X + n}, {scratch_line.Y, scratch_line.Y + n}});
+    }
+    vpc::dos_fclose(segments);
+    std::FILE* out = damaged ? nullptr : vpc::dos_fopen(dest, "wt");
+    if (!out) {
+        vpc::dos_fclose(header);
+        return -1;
+    }
+    vpc::con_printf("Transferring '%s' to '%s'\n", header_name.c_str(), dest);
+    copy_to_star(header, out);
+    vpc::dos_fclose(header);
+    std::fputc('*', out);
+    if (image_labels[0].scan_rate > 0) std::fprintf(out, "%d", image_labels[0].scan_rate);
+    std::fputc('\n', out);
+    vpc::con_printf("Transferring '%s' to '%s'\n", segment_name.c_str(), dest);
+    int count = 0;
+    for (const record& r : live) {
+        std::fprintf(out, "%5d", r.attr);
+        for (int k = 0; k < r.n; ++k) {
+            std::fputs(k % 3 == 0 ? "\n" : "  ", out);
+            std::fprintf(out, "%9.4lf %9.4lf", r.X[size_t(k)], r.Y[size_t(k)]);
+        }
+        std::fputs("//\n", out);
+        ++count;
+        if (count % 10 == 0) vpc::con_printf("%c%6d", '\r', count);
+    }
+    vpc::con_printf("%cThere are %d segments in file\n", '\r', count);
+    const bool failed = std::fflush(out) != 0 || std::ferror(out);
+    if (vpc::dos_fclose(out) != 0 || failed) return -1;
+    return 1;
+}
+
+// ---------------------------------------------------------------- the command
+
+int16_t digitize_lines() {
+    if (std::FILE* err = vpc::dos_fopen(error_file_name, "wt")) vpc::dos_fclose(err);
+    cross_colours[0] = 240;
+    cross_colours[1] = 245;
+    cross_plus = 0;
+
+    digitize_run run;
+    run.header = vpc::dos_fopen(header_file_name, "w+t");
+    if (!run.header) return -1;
+    run.segments = vpc::dos_fopen(segment_file_name, "w+b");
+    if (!run.segments) {
+        vpc::dos_fclose(run.header);
+        return -1;
+    }
+    std::string answer = ask("Give Input", "file name");
+    answer = answer.substr(0, answer.find('.'));
+    run.xyc_name = answer + ".xyc";
+    if (std::FILE* in = open_in_dirs_rb(run.xyc_name.c_str())) {
+        load_xyc(in, run.xyc_name.c_str(), run.header, run.segments);
+        vpc::dos_fclose(in);
+        plot_all_segments(run.segments);
+        run.attr = -1;
+    }
+
+    run.row = int16_t(screen_height / 2);
+    run.column = int16_t(screen_width / 2);
+    for (;;) {
+        int16_t row = run.row, column = run.column;
+        const uint8_t code = run_menu(digitize_menu, run.row, run.column, &row, &column);
+        switch (code) {
+        case 'e':
+            enter_line(run);
+            break;
+        case 'G':
+            get_line(run);
+            break;
+        case 'i':
+        case 'o':
+            zoom(code == 'i');
+            if (image_fp.fp) plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot);
+            plot_all_segments(run.segments);
+            break;
+        case 'p':
+            pan(run);
+            if (image_fp.fp && plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot) > 0)
+                plot_all_segments(run.segments);
+            break;
+        case 'N':
+            ask_attribute(run);
+            break;
+        case 'x':
+            vpc::dos_fclose(run.header);
+            vpc::dos_fclose(run.segments);
+            if (run.saved == 0) return 0;
+            text_mode();
+            quit(run);
+        default:
+            break;
+        }
+    }
+}

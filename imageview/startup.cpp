@@ -1,0 +1,416 @@
+// Start-up of tarnu and its four run modes.
+#include "imageview/startup.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imageview/command_loop.h"
+#include "imageview/display.h"
+#include "imageview/keys.h"
+#include "imageview/label_tarnu.h"
+#include "imageview/palette.h"
+#include "imageview/search_dirs.h"
+#include "imageview/sets.h"
+#include "imageview/state.h"
+#include "imageview/view.h"
+#include "pc/vpc.h"
+#include "screen/chooser.h"
+#include "screen/draw.h"
+#include "screen/driver.h"
+#include "screen/host_profile.h"
+#include "screen/mouse.h"
+#include "screen/pickers.h"
+#include "screen/text.h"
+#include "screen/textscreen.h"
+
+
+menu_file_record menu_entries;
+int32_t wait_count = 0;
+int16_t direct_open = 0;
+char direct_name[100] = {};
+bool slide_show = false;
+
+namespace {
+
+constexpr int32_t delay_ms = 3000;     // the slide show's wait
+constexpr int32_t calibrate_min_ms = 50;  // a measurement shorter than this is taken again
+constexpr int calibrate_rounds = 4;   // times the count may grow by 25
+
+bool same_ignoring_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
+    return *a == *b;
+}
+
+// Any key; an extended key is read whole. The key read.
+int wait_key() {
+    int c = ui_getch();
+    if (c == 0) ui_getch();
+    return c;
+}
+
+// Milliseconds that n iterations of the empty loop take.
+int64_t measure_delay(int32_t n) {
+    const int64_t t0 = vpc::time_of_day_ms();
+    delay_loop(n);
+    int64_t ms = int64_t(vpc::time_of_day_ms()) - t0;
+    if (ms < 0) ms += 24LL * 3600 * 1000;  // past midnight
+    return ms;
+}
+
+// base_name cut at the first '.' of its file part (a dot in a directory
+// name stays).
+void cut_base_name(char* base) {
+    char* file = base;
+    for (char* c = base; *c; ++c)
+        if (*c == '\\' || *c == '/' || *c == ':') file = c + 1;
+    if (char* dot = std::strchr(file, '.')) *dot = 0;
+}
+
+// Copies a string into a field, cut to the field.
+void set_text(char* field, size_t size, const std::string& s) {
+    const size_t n = s.size() < size ? s.size() : size - 1;
+    std::memcpy(field, s.data(), n);
+    field[n] = 0;
+}
+
+// Reads the description named in the slot's label_name and runs it: a
+// single image in the command loop, an image set in the set menu when sets
+// are shown in this mode.
+void show_description(int16_t slot, bool sets_shown) {
+    image_label& l = image_labels[slot];
+    const int16_t r = read_label_file(l.label_name, slot);
+    if (r == 1)
+        image_command_loop(slot);
+    else if (r != -1 && sets_shown)
+        image_set_menu();
+}
+
+void end_program() { vpc::pc_exit(0); }
+
+}  // namespace
+
+void delay_loop(int32_t n) {
+    volatile int32_t i = 0;
+    while (i < n) {
+        const int32_t next = i + 1;
+        i = next;
+    }
+}
+
+int32_t calibrate_delay(int32_t n) {
+    if (n < 1) n = 1;
+    int64_t ms = measure_delay(n);
+    // A fast machine runs the loop in no measurable time: count longer.
+    for (int round = 0; round < calibrate_rounds && ms < calibrate_min_ms && int64_t(n) * 25 <= INT32_MAX;
+         ++round) {
+        n *= 25;
+        ms = measure_delay(n);
+    }
+    if (ms <= 0) return n;
+    const int64_t count = int64_t(n) * delay_ms / ms;
+    return count > INT32_MAX ? INT32_MAX : int32_t(count);
+}
+
+int16_t empty_stub() { return 0; }
+
+void reset_startup() {
+    menu_entries = menu_file_record{};
+    wait_count = 0;
+    direct_open = 0;
+    direct_name[0] = 0;
+    slide_show = false;
+}
+
+bool split_menu_line(const std::string& line, char* name, char* text) {
+    name[0] = text[0] = 0;
+    size_t a = 0;
+    while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
+    size_t b = a;
+    while (b < line.size() && line[b] != ' ' && line[b] != '\t') ++b;
+    if (b - a >= size_t(menu_name_field)) return false;
+    set_text(name, menu_name_field, line.substr(a, b - a));
+    // One separator character after the name.
+    if (b + 1 < line.size()) set_text(text, menu_text_field, line.substr(b + 1));
+    return true;
+}
+
+int16_t read_menu_file(const char* name, std::string& error) {
+    std::FILE* f = open_in_dirs_rt(name);
+    if (!f) {
+        error = std::string("Could not open menu file '") + name + "' to read.\n";
+        return -1;
+    }
+    menu_entries.count = 0;
+    menu_entries.title[0] = 0;
+    std::string line;
+    bool first = true, more = true, dropped = false;
+    int line_number = 0;
+    while (more) {
+        line.clear();
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(char(c));
+        if (c == EOF) {
+            more = false;
+            if (line.empty()) break;
+        }
+        ++line_number;
+        // Line ends and a final Ctrl-Z are not part of the text.
+        std::string clean;
+        for (char ch : line)
+            if (ch != '\r' && ch != '\n' && ch != 0x1A) clean.push_back(ch);
+        if (!more && clean.empty() && line.find('\x1A') != std::string::npos) break;
+        if (first) {
+            set_text(menu_entries.title, menu_title_field, clean);
+            first = false;
+            continue;
+        }
+        if (menu_entries.count >= menu_entry_max) {
+            dropped = true;
+            break;
+        }
+        const int16_t k = menu_entries.count;
+        if (!split_menu_line(clean, menu_entries.names[k], menu_entries.texts[k])) {
+            vpc::dos_fclose(f);
+            error = "Menu file '" + std::string(name) + "', line " + std::to_string(line_number) +
+                    ": the description name is longer than " + std::to_string(menu_name_field - 1) +
+                    " characters.\n";
+            return -1;
+        }
+        ++menu_entries.count;
+    }
+    vpc::dos_fclose(f);
+    if (menu_entries.count == 0) {
+        error = "No menu entries\n\n";
+        return -1;
+    }
+    if (dropped)
+        vpc::con_printf("Menu file '%s': only the first %d entries are used.\n", name, menu_entry_max);
+    return 1;
+}
+
+start_options scan_arguments(int argc, const char* const* argv) {
+    start_options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (i > 1 && same_ignoring_case(argv[i - 1], "MOUSE") && same_ignoring_case(a, "ON")) {
+            if (mouse_reset(4) != 0) {
+                vpc::con_printf("Mouse initialized.\n\n");
+                vpc::con_printf("\n\nHIT ANY KEY TO CONTINUE\n\n");
+                wait_key();
+                mouse_found = 4;
+            }
+        }
+        if (a[0] != 0 && a[1] == ':') add_search_dir(a);
+        if (std::strcmp(a, "/m") == 0) {
+            if (i + 1 >= argc) {
+                o.error = "No menu file named after /m.\n";
+                return o;
+            }
+            if (read_menu_file(argv[i + 1], o.error) < 0) return o;
+            o.menu_file = true;
+        }
+        if (std::strcmp(a, "/O") == 0 || std::strcmp(a, "/o") == 0) {
+            if (i + 1 >= argc) {
+                o.error = "No description named after /O.\n";
+                return o;
+            }
+            if (std::strlen(argv[i + 1]) >= sizeof direct_name) {
+                o.error = "Description name too long (at most " + std::to_string(sizeof direct_name - 1) +
+                          " characters): '" + argv[i + 1] + "'\n";
+                return o;
+            }
+            direct_open = 1;
+            std::strcpy(direct_name, argv[i + 1]);
+        }
+        if (a[0] == '/' && a[1] != 0 && a[2] == 0) {
+            const char t = char(std::toupper(uint8_t(a[1])));
+            if (t == 'X' || t == 'Y' || t == 'E' || t == 'V') display_type = t;
+            if (t == 'S') {
+                display_type = 'S';
+                text_divisor = 3;
+            }
+        }
+        if (same_ignoring_case(a, "scan")) slide_show = true;
+    }
+    return o;
+}
+
+void print_chooser_help() {
+    static const char* const lines[] = {
+        "     Use up and down arrow keys, PgUp or\n", "PgDn, or type the filename to position\n",
+        "highlighted cursor.  Hit 'Enter' to\n",     "select the file or 'Esc' to leave this\n",
+        "menu.\n",                                   "\n",
+        "     When a box appears on an image use:\n", "\n",
+        "     (l)arger or \n",                       "     (s)maller \n",
+        "\n",                                        "          to change size.\n",
+        "\n",                                        "     If the shape of the box can be\n",
+        "changed use:\n",                            "\n",
+        "     (H)igher,\n",                          "     (S)horter,\n",
+        "     (W)ider, or\n",                        "     (N)arrower\n",
+        "\n",                                        "          to change shape.\n",
+    };
+    for (const char* l : lines) vpc::con_printf("%s", l);
+}
+
+void run_menu_mode() {
+    for (;;) {
+        // Other lists use list_lines too: the menu texts are put back each time.
+        for (int k = 0; k < menu_entries.count; ++k) std::memcpy(list_lines[k], menu_entries.texts[k], list_width);
+        text_put_string(40, 0, 39, 0x70, menu_entries.title);
+        mouse_present = mouse_found;
+        char row[list_width];
+        const int16_t k = pick_list(40, 1, 40, 21, list_lines[0], menu_entries.count, row);
+        if (k < 0 || k >= menu_entries.count) return;
+        last_factor = -1;
+        if (read_label_file(menu_entries.names[k], current_slot) == 1) image_command_loop(current_slot);
+        text_mode();
+    }
+}
+
+void run_slide_show() {
+    const int16_t n = read_directory("*.lbl");
+    if (n <= 0) return;
+    sort_files_by_name(n);
+    std::vector<std::string> names;
+    for (int16_t i = 0; i < n; ++i) names.emplace_back(file_table[file_order[i]].name);
+
+    setup_display();
+    set_palette('G', "");
+    for (const std::string& name : names) {
+        if (read_label_file(name.c_str(), 0) != 1) continue;
+        image_label& l = image_labels[0];
+        std::FILE* fp = open_in_dirs_rb(l.image_pointer);
+        if (!fp) continue;
+        // Past the file's header; a size header replaces the description's.
+        if (l.row_col_header == 1) {
+            uint8_t b[4];
+            if (std::fread(b, 1, 4, fp) != 4) {
+                vpc::dos_fclose(fp);
+                continue;
+            }
+            l.image_lines = int16_t(b[0] | (b[1] << 8));
+            l.line_samples = int16_t(b[2] | (b[3] << 8));
+        } else if (l.header_bytes > 0) {
+            std::fseek(fp, long(l.header_bytes), SEEK_SET);
+        }
+        if (l.image_lines < 1 || l.line_samples < 1) {
+            vpc::dos_fclose(fp);
+            continue;
+        }
+        const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
+        view.reduction = g;
+        view.view_lines = int16_t(l.image_lines / g);
+        view.view_samples = int16_t(l.line_samples / g);
+        if (l.pal_type != 0)
+            set_palette(l.pal_type, l.pal_pointer);
+        else if (set_palette('P', l.pal_pointer) < 0)
+            set_palette('G', "");
+        if (plot_full_image(fp, g, 0) < 0) {
+            vpc::dos_fclose(fp);
+            text_mode();
+            return;
+        }
+        find_view_limits();
+        vpc::dos_fclose(fp);
+        graph_text(ui_colours.white, 2, 2, l.image_pointer, text_divisor, graph_font);
+        delay_loop(wait_count);
+    }
+    text_mode();
+}
+
+void run_direct_mode() {
+    image_label& l = image_labels[current_slot];
+    std::memcpy(l.label_name, l.base_name, sizeof l.label_name);
+    cut_base_name(l.base_name);
+    show_description(current_slot, true);
+    text_mode();
+}
+
+void run_chooser_mode() {
+    bool chosen_before = false;
+    int16_t chosen_index = 0;
+    char chosen_pattern[pattern_size] = {};
+    for (;;) {
+        bool chosen = false;
+        for (int k = 0; k < search_dir_count && !chosen; ++k) {
+            const std::string pattern = std::string(search_dirs[k]) + "*.lbl";
+            print_chooser_help();
+            mouse_present = mouse_found;
+            // The list of the directory chosen last opens at that description.
+            if (chosen_before) {
+                last_choice = chosen_index;
+                std::memcpy(last_pattern, chosen_pattern, sizeof last_pattern);
+            }
+            image_label& l = image_labels[current_slot];
+            const int16_t index = choose_file(pattern.c_str(), l.base_name, sizeof l.base_name);
+            last_factor = -1;
+            if (index >= 0) {
+                chosen = chosen_before = true;
+                chosen_index = index;
+                set_text(chosen_pattern, sizeof chosen_pattern, pattern);
+                break;
+            }
+            if (k == search_dir_count - 1) {
+                vpc::con_printf("\n\nHit 'Esc' to quit\n");
+                vpc::con_printf("Any other key to continue\n\n");
+                if (wait_key() == 27) return;
+                k = -1;  // again from the first directory
+            }
+        }
+        image_label& l = image_labels[current_slot];
+        std::memcpy(l.label_name, l.base_name, sizeof l.label_name);
+        cut_base_name(l.base_name);
+        show_description(current_slot, true);
+        text_mode();
+    }
+}
+
+int tarnu_main(int argc, const char* const* argv) {
+    host_profile profile = tarnu_profile;
+    profile.display_type = &display_type;
+    profile.set_palette = palette_host_hook;
+    set_host_profile(profile);
+    label_menu_table = menu_bar_table;
+
+    if (mouse_reset(4) != 0) {
+        vpc::con_printf("Mouse initialized.\n\n");
+        mouse_found = 4;
+    }
+    wait_count = calibrate_delay(10000);
+
+    const start_options o = scan_arguments(argc, argv);
+    if (!o.error.empty()) {
+        vpc::con_printf("%s", o.error.c_str());
+        end_program();
+    }
+
+    if (direct_open) {
+        std::FILE* f = open_in_dirs_rb(direct_name);
+        if (!f) {
+            vpc::con_printf("Could not open '%s'.\n\n", direct_name);
+            vpc::con_printf("Hit any key to continue.\n\n");
+            wait_key();
+            end_program();
+        }
+        vpc::dos_fclose(f);
+        std::memcpy(image_labels[current_slot].base_name, direct_name, sizeof direct_name);
+    }
+
+    setup_display();
+    set_palette('G', "");
+    text_mode();
+    build_search_dirs();
+
+    if (o.menu_file)
+        run_menu_mode();
+    else if (slide_show)
+        run_slide_show();
+    else if (direct_open)
+        run_direct_mode();
+    else
+        run_chooser_mode();
+    return 0;
+}

@@ -1,0 +1,417 @@
+// The editor's map display and line plotting.
+#include "lineedit/map_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "mapproj/mapproj.h"
+#include "pc/vpc.h"
+#include "screen/draw.h"
+#include "screen/driver.h"
+
+int16_t full_width = 0;
+int16_t full_height = 0;
+int16_t menu_divisor = 2;
+
+const rgb_colour builtin_palette[16] = {
+    {0, 0, 0},       {46, 46, 46},   {128, 128, 128}, {191, 191, 191}, {255, 255, 255}, {255, 0, 0},
+    {255, 128, 0},   {191, 191, 0},  {0, 255, 0},     {0, 191, 191},   {40, 40, 255},   {128, 0, 255},
+    {191, 0, 191},   {96, 28, 14},   {0, 20, 60},     {105, 90, 75},
+};
+rgb_palette palette_buffer{};
+
+float view_min_lat = 0, view_max_lat = 0, view_min_lon = 0, view_max_lon = 0;
+
+namespace {
+
+// A file opened by DOS name, closed at the end of the scope.
+struct line_file {
+    std::FILE* f = nullptr;
+    line_file(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
+    ~line_file()
+    {
+        if (f) vpc::dos_fclose(f);
+    }
+    line_file(const line_file&) = delete;
+    line_file& operator=(const line_file&) = delete;
+    explicit operator bool() const { return f != nullptr; }
+};
+
+[[noreturn]] void end_run()
+{
+    close_work_files();
+    vpc::pc_exit(0);
+}
+
+// Projected coordinates farther off than this are clipped before drawing.
+constexpr double near_limit = 8192.0;
+
+}  // namespace
+
+// Liang-Barsky clip of the segment to the rectangle; false when it misses.
+bool clip_segment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
+                  double ymax)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    x1 = bx;
+    y1 = by;
+    return true;
+}
+
+namespace {
+
+// Projects one point into pixels (truncated later by the caller).
+void project(const line_point& p, double dlat, double dlon, double& x, double& y)
+{
+    cc_ll2xy(&x, &y, double(p.lat) + dlat, double(p.lon) + dlon);
+}
+
+// Draws n points: a pixel at each and a line from the previous one.
+void draw_points(const line_point* points, int32_t n, double dlat, double dlon, int16_t colour, bool& have_prev,
+                 double& px, double& py)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        double x, y;
+        project(points[k], dlat, dlon, x, y);
+        plot_pixel(0, to_pixel(x), to_pixel(y), colour);
+        if (have_prev) plot_edge(px, py, x, y, colour);
+        px = x;
+        py = y;
+        have_prev = true;
+    }
+}
+
+void draw_markers(const line_point* points, int32_t n, int16_t colour)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        double x, y;
+        project(points[k], 0.0, 0.0, x, y);
+        plot_pixel(0, to_pixel(x), to_pixel(y), colour);
+    }
+}
+
+bool outside_box(const float box[4])
+{
+    return view_max_lon < box[box_min_lon] || view_max_lat < box[box_min_lat] ||
+           view_min_lon > box[box_max_lon] || view_min_lat > box[box_max_lat];
+}
+
+// Reads the count at the head of <line>.bin: the count, or -1.
+int16_t bin_count(const char* line)
+{
+    line_file bin(std::string(line) + ".bin", "rb");
+    if (!bin) return -1;
+    int16_t n = 0;
+    return read_segment_total(bin.f, n) == line_ok ? n : -1;
+}
+
+}  // namespace
+
+int16_t to_pixel(double v)
+{
+    if (!(v > -32768.0)) return -32768;  // NaN included
+    if (v > 32767.0) return 32767;
+    return int16_t(std::trunc(v));
+}
+
+void plot_edge(double x0, double y0, double x1, double y1, int16_t colour)
+{
+    if (std::fabs(x0) > near_limit || std::fabs(y0) > near_limit || std::fabs(x1) > near_limit ||
+        std::fabs(y1) > near_limit) {
+        if (!clip_segment(x0, y0, x1, y1, -2.0, -2.0, double(screen_width) + 1.0, double(screen_height) + 1.0))
+            return;
+    }
+    draw_line(0, to_pixel(x0), to_pixel(y0), to_pixel(x1), to_pixel(y1), colour);
+}
+
+bool esc_waiting()
+{
+    if (!vpc::kbhit()) return false;
+    int c = vpc::getch();
+    if (c == 0) {
+        vpc::getch();  // the scan code of an extended key
+        return false;
+    }
+    return c == key_esc;
+}
+
+bool box_outside_view(const float box[4]) { return outside_box(box); }
+
+void boot_display()
+{
+    menu_divisor = 2;
+    detect_video_board();
+    mode_report report{};
+    int16_t rows = 0;
+    if (display_mode == 'X') {
+        rows = set_video_mode(480, &report);
+        if (report.rows < 400) display_mode = 'V';
+    }
+    if (display_mode == 'Y') {
+        rows = set_video_mode(400, &report);
+        if (report.rows < 400) display_mode = 'V';
+    }
+    if (display_mode == 'V') {
+        rows = set_video_mode(0x12, &report);
+        if (report.rows != 480) display_mode = 'E';
+    }
+    if (display_mode == 'S') {
+        rows = set_video_mode(0x13, &report);
+        if (report.rows != 200) {
+            text_mode();
+            vpc::con_printf("Could not boot color board.\n");
+            end_run();
+        }
+        menu_divisor = 3;
+    }
+    if (display_mode == 'E') {
+        rows = set_video_mode(0x10, &report);
+        if (report.rows != 350) {
+            text_mode();
+            vpc::con_printf("Could not boot color board.\n");
+            end_run();
+        }
+    }
+    if (report.rows < 0) {
+        text_mode();
+        vpc::con_printf("Could not boot board -- row = %d\n\n", rows);
+        end_run();
+    }
+    program_mode_report = report;
+    full_width = report.columns;
+    full_height = report.rows;
+    screen_width = full_width;
+    screen_height = int16_t(full_height - 96 / menu_divisor);
+}
+
+void set_palette(char letter)
+{
+    if (letter == 'v')
+        for (int i = 0; i < 16; ++i) palette_buffer.colour[i] = builtin_palette[i];
+    gfx_set_palette(&palette_buffer);
+}
+
+void set_palette_hook(uint8_t letter) { set_palette(char(letter)); }
+
+int16_t set_projection(double pixsize, double clat, double clon)
+{
+    map_params p;
+    p.pixsize = pixsize;
+    p.clat = clat;
+    p.clon = clon;
+    p.lon0 = clon;
+    p.lat1 = clat + 10.0;
+    p.lat2 = clat - 10.0;
+    image_window = window_rect{0, 0, screen_width, screen_height};
+    return set_map_control(char(ec.projection), &p);
+}
+
+int16_t set_view(double pixsize, double clat, double clon)
+{
+    const int16_t r = set_projection(pixsize, clat, clon);
+    view_window();
+    return r;
+}
+
+void view_window()
+{
+    float max_lat = -360, max_lon = -360, min_lat = 360, min_lon = 360;
+    const double W = double(screen_width), H = double(screen_height);
+    const double pts[8][2] = {{0, 0}, {0, H / 2}, {0, H}, {320, H}, {W, H}, {W, H / 2}, {W, 0},
+                              {double(screen_width / 2), 0}};
+    double lat = 0, lon = 0, left_lon = 0, right_lon = 0;
+    for (int i = 0; i < 8; ++i) {
+        cc_xy2ll(pts[i][0], pts[i][1], &lat, &lon);
+        if (i == 1) left_lon = lon;
+        if (i == 5) right_lon = lon;
+        max_lat = std::max(max_lat, float(lat));
+        min_lat = std::min(min_lat, float(lat));
+        max_lon = std::max(max_lon, float(lon));
+        min_lon = std::min(min_lon, float(lon));
+    }
+    if (left_lon > 180) left_lon -= 360;
+    if (right_lon > 180) right_lon -= 360;
+    double x = 0, y = 0;
+    cc_ll2xy(&x, &y, -89.999, lon);
+    if (x >= 0 && x < W && y > 0 && y < H) {
+        min_lat = -90.001f;
+        min_lon = -360;
+        max_lon = 360;
+    }
+    cc_ll2xy(&x, &y, 89.999, lon);
+    if (x >= 0 && x < W && y > 0 && y < H) {
+        max_lat = 90.001f;
+        min_lon = -360;
+        max_lon = 360;
+    }
+    if (left_lon > right_lon) {
+        min_lon = -360;
+        max_lon = 360;
+    }
+    view_min_lat = min_lat;
+    view_max_lat = max_lat;
+    view_min_lon = min_lon;
+    view_max_lon = max_lon;
+}
+
+int16_t plot_line(int16_t colour, const char* line, int16_t mode)
+{
+    const std::string base(line);
+    line_file bin(base + ".bin", "rb");
+    if (!bin) return -1;
+    line_file hdr(base + ".hdr", "rb");
+    if (!hdr) return -1;
+    int16_t count = 0, hdr_count = 0;
+    if (read_segment_total(bin.f, count) != line_ok) return -1;
+    if (read_segment_total(hdr.f, hdr_count) != line_ok) return -1;
+
+    if (mode == 1) {
+        segment_count = count;
+        segment_state[count] = state_end_marker;
+    } else if (mode == 2) {
+        count = segment_count;
+    }
+    const bool shifted = mode == 2 && shift_count != 0;
+    const double dlat = shifted ? shift_dlat : 0.0, dlon = shifted ? shift_dlon : 0.0;
+
+    static working_segment temp_seg;  // a temp record; the segment buffer stays the caller's
+    static line_point chunk[max_segment_points];
+    int16_t drawn = 0;
+    bool hdr_left = true;
+    for (int16_t i = 0; i < count; ++i) {
+        if (esc_waiting()) return -2;
+        const int16_t state = mode == 0 ? state_outside : segment_state[i];
+        if (mode == 1) segment_state[i] = state_outside;
+        // Segments made during the run have no .hdr entry: their data is in the work file.
+        segment_index_entry e{};
+        bool have_entry = false;
+        if (hdr_left) {
+            have_entry = read_index_entry(hdr.f, e) == line_ok;
+            hdr_left = have_entry;
+        }
+        const bool from_temp = mode == 2 && state >= 0;
+        if (mode == 2 && state == state_deleted) continue;
+        float box[4];
+        if (from_temp) {
+            if (load_temp_record(state, temp_seg) != line_ok) continue;
+            std::copy(temp_seg.box, temp_seg.box + 4, box);
+        } else {
+            if (!have_entry) continue;
+            std::copy(e.box, e.box + 4, box);
+        }
+        if (shifted) {
+            box[box_min_lon] += float(dlon);
+            box[box_max_lon] += float(dlon);
+            box[box_min_lat] += float(dlat);
+            box[box_max_lat] += float(dlat);
+        }
+        if (outside_box(box)) continue;
+        if (mode == 1) segment_state[i] = state_in_view;
+        ++drawn;
+        bool have_prev = false;
+        double px = 0, py = 0;
+        if (from_temp) {
+            draw_points(temp_seg.points, temp_seg.npts, dlat, dlon, colour, have_prev, px, py);
+            continue;
+        }
+        line_segment head{};
+        if (seek_line_file(bin.f, e.offset) != line_ok || read_segment_head(bin.f, head) != line_ok) continue;
+        // Points are read in chunks, so a segment of any length is drawn.
+        int32_t left = head.npts;
+        while (left > 0) {
+            const int16_t n = int16_t(std::min<int32_t>(left, max_segment_points));
+            if (read_points(bin.f, n, chunk) != line_ok) break;
+            draw_points(chunk, n, dlat, dlon, colour, have_prev, px, py);
+            left -= n;
+        }
+    }
+    return drawn;
+}
+
+int16_t plot_map(double pixsize, double clat, double clon, int16_t mode)
+{
+    set_view(pixsize, clat, clon);
+    fill_box(0, colour_map, nullptr, 0, 0, screen_width, screen_height);
+
+    // The first plot fixes the edited line's segment count even when Esc
+    // stops it before the line is reached.
+    if (mode == 1) {
+        const int16_t n = bin_count(edited_name());
+        if (n >= 0) {
+            std::fill(segment_state, segment_state + n, state_outside);
+            segment_count = n;
+            segment_state[n] = state_end_marker;
+        }
+    }
+    char text[160];
+    for (int16_t b = 0; b < background_count; ++b) {
+        if (esc_waiting()) return -1;
+        const char* name = line_name(background_lines[b]);
+        std::snprintf(text, sizeof text, "Plotting Line '%s'", name);
+        show_prompt(text, colour_prompt_field, colour_text);
+        const int16_t r = plot_line(colour_background_line, name, 0);
+        clear_prompt(text, colour_prompt_field, colour_text);
+        if (r < -1) return -2;
+    }
+    std::snprintf(text, sizeof text, "Plotting Line to Edit '%s'", edited_name());
+    show_prompt(text, colour_prompt_field, colour_text);
+    const int16_t r = plot_line(colour_edited, edited_name(), mode);
+    clear_prompt(text, colour_prompt_field, colour_text);
+    if (r < -1) return -2;
+    return 1;
+}
+
+int16_t plot_segment(working_segment& buf, int16_t line_colour, int16_t marker_colour, const char* line,
+                     int32_t position, int16_t i)
+{
+    if (i >= 0 && i <= max_segments && segment_state[i] >= 0) {
+        if (read_temp_record(position, buf) != line_ok) return -1;
+    } else {
+        const std::string base(line);
+        line_file bin(base + ".bin", "rb");
+        if (!bin) return -1;
+        static working_segment loaded;
+        if (load_bin_segment(bin.f, position, loaded) != line_ok) return -1;
+        int32_t attribute = 9999;
+        line_file atr(base + ".atr", "rb");
+        if (atr && read_attribute_at(atr.f, i, attribute) != line_ok) attribute = 9999;
+        buf.npts = loaded.npts;
+        std::copy(loaded.box, loaded.box + 4, buf.box);
+        std::copy(loaded.points, loaded.points + loaded.npts, buf.points);
+        buf.attribute = attribute;
+    }
+    draw_segment(buf, line_colour, marker_colour);
+    return 1;
+}
+
+void draw_segment(const working_segment& buf, int16_t line_colour, int16_t marker_colour)
+{
+    const int32_t n = std::clamp<int32_t>(buf.npts, 0, max_segment_points);
+    bool have_prev = false;
+    double px = 0, py = 0;
+    draw_points(buf.points, n, 0.0, 0.0, line_colour, have_prev, px, py);
+    draw_markers(buf.points, n, marker_colour);
+}

@@ -1,0 +1,204 @@
+// Prune, shift and screen dump.
+#include "lineedit/prune.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lineedit/map_display.h"
+#include "lineedit/segments.h"
+#include "mapproj/mapproj.h"
+#include "pc/vpc.h"
+#include "screen/draw.h"
+
+namespace {
+
+struct dos_stream {
+    std::FILE* f = nullptr;
+    dos_stream(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
+    ~dos_stream() { close(); }
+    dos_stream(const dos_stream&) = delete;
+    dos_stream& operator=(const dos_stream&) = delete;
+    explicit operator bool() const { return f != nullptr; }
+    // Closes now: false when a write had failed or the close does.
+    bool close()
+    {
+        if (!f) return true;
+        const bool ok = !std::ferror(f);
+        const bool closed = vpc::dos_fclose(f) == 0;
+        f = nullptr;
+        return ok && closed;
+    }
+};
+
+bool file_exists(const std::string& name)
+{
+    dos_stream probe(name, "r");
+    return bool(probe);
+}
+
+// Opens the screen library's height bound to the whole screen for the time
+// of the dump and the prompt, and restores the map area after.
+struct full_screen_bound {
+    int16_t saved = screen_height;
+    full_screen_bound() { screen_height = full_height; }
+    ~full_screen_bound() { screen_height = saved; }
+};
+
+// Points at a position (input_key, mode 0) and marks it on Enter with a
+// plus of colour 6 that stays until the next plot. false on Esc.
+bool shift_point(const char* text, int16_t* x, int16_t* y, double* lat, double* lon)
+{
+    int16_t step = 16;
+    prompt_line p(text);
+    if (point_until_enter(x, y, &step) == key_esc) return false;
+    uint8_t save[20];
+    draw_cross(0, *x, *y, 5, save);
+    draw_plus(0, *x, *y, colour_saved, 5);
+    cc_xy2ll(double(*x), double(*y), lat, lon);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- prune
+
+int16_t prune_inside(double west, double east, double south, double north)
+{
+    const std::string line = edited_name();
+    dos_stream hdr(line + ".hdr", "rb");
+    if (!hdr) return -1;
+    int16_t original = 0;
+    if (read_segment_total(hdr.f, original) != line_ok) original = 0;
+    char text[80];
+    std::snprintf(text, sizeof text, "working %d segments (%d are original)", segment_count, original);
+    prompt_line prompt(text);
+
+    int16_t deleted = 0;
+    bool hdr_ok = true;
+    for (int16_t i = 0; i < segment_count; ++i) {
+        segment_index_entry entry{};
+        const bool indexed = hdr_ok && i < original && (hdr_ok = read_index_entry(hdr.f, entry) == line_ok);
+        const int16_t state = segment_state[i];
+        if (state == state_deleted) continue;
+        float box[4];
+        int32_t position;
+        if (state >= 0) {
+            // A segment with a temp record takes its box from the record.
+            int32_t attribute = 0;
+            line_segment head{};
+            if (!temp_file || state >= temp_count) continue;
+            position = temp_offsets[state];
+            if (seek_line_file(temp_file, position) != line_ok || !read_int32(temp_file, attribute) ||
+                read_segment_head(temp_file, head) != line_ok)
+                continue;
+            std::copy(head.box, head.box + 4, box);
+        } else {
+            if (!indexed) continue;
+            position = entry.offset;
+            std::copy(entry.box, entry.box + 4, box);
+        }
+        if (box[box_min_lon] < west || box[box_max_lon] > east || box[box_min_lat] < south ||
+            box[box_max_lat] > north)
+            continue;
+        plot_segment(segment_buffer, colour_map, colour_map, line.c_str(), position, i);
+        ++deleted;
+        std::snprintf(text, sizeof text, "%d deleted segment %d", deleted, i + 1);
+        prompt.replace(text);
+        segment_state[i] = state_deleted;
+        ++change_count;
+    }
+    return deleted;
+}
+
+int16_t prune_lines(int16_t* x, int16_t* y, int16_t* width, int16_t* height, int16_t* step)
+{
+    std::vector<uint8_t> save(size_t(2 * (std::max<int>(screen_width, 1) + std::max<int>(screen_height, 1))) + 16);
+    move_box(x, y, width, height, step, screen_width, screen_height, 1, save.data(), colour_marker, colour_marker,
+             128);
+    double north = 0, east = 0, south = 0, west = 0;
+    cc_xy2ll(double(*x + *width), double(*y), &north, &east);
+    cc_xy2ll(double(*x), double(*y + *height), &south, &west);
+    return prune_inside(west, east, south, north);
+}
+
+// ---------------------------------------------------------------- shift
+
+int16_t shift_map(int16_t* x, int16_t* y)
+{
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
+    if (!shift_point("Move to point on yellow line & hit <Enter> <Esc> to quit", x, y, &lat1, &lon1)) return -1;
+    if (!shift_point("Move to new point on grey line & hit <Enter> <Esc> to quit", x, y, &lat2, &lon2)) return -1;
+    ++shift_count;
+    ++change_count;
+    shift_dlat = lat2 - lat1;
+    shift_dlon = lon2 - lon1;
+    return 1;
+}
+
+// ---------------------------------------------------------------- screen dump
+
+int16_t save_screen_image(const char* prompt)
+{
+    full_screen_bound bound;
+    prompt_line shown(prompt ? prompt : "");
+
+    if (!file_exists("kv.pal")) {
+        dos_stream pal("kv.pal", "w");
+        if (!pal) return -1;
+        for (int i = 0; i < 16; ++i)
+            std::fprintf(pal.f, "%3d %3d %3d %3d\n", i, builtin_palette[i].red, builtin_palette[i].green,
+                         builtin_palette[i].blue);
+        for (int i = 16; i < 256; ++i) std::fprintf(pal.f, "%3d 255 255 255\n", i);
+        if (!pal.close()) {
+            vpc::dos_remove("kv.pal");
+            return -1;
+        }
+    }
+
+    // The first free number; a dump never replaces an earlier one.
+    char lbl[16] = {};
+    for (int n = 1;; ++n) {
+        if (n > max_screen_dumps) {
+            tell("No free screen dump name (kv001 to kv999 exist)  'HIT ANY KEY'");
+            return -1;
+        }
+        std::snprintf(lbl, sizeof lbl, "kv%02d.lbl", n);
+        if (!file_exists(lbl)) break;
+    }
+    std::string dat(lbl);
+    dat = dat.substr(0, dat.find('.')) + ".dat";
+
+    const int16_t rows = full_height, columns = screen_width;
+    {
+        dos_stream out(lbl, "w");
+        if (!out) return -1;
+        std::fprintf(out.f, "FILE_TYPE          = IMAGE\n");
+        std::fprintf(out.f, "IMAGE_LINES        =  %3d\n", rows);
+        std::fprintf(out.f, "LINE_SAMPLES       =  %3d\n", columns);
+        std::fprintf(out.f, "IMAGE_POINTER      = '%s'\n", dat.c_str());
+        std::fprintf(out.f, "PAL_POINTER        = 'kv.pal'\n");
+        std::fprintf(out.f, "PALETTE_POINTER    = 'kv.pal'\n");
+        if (!out.close()) {
+            vpc::dos_remove(lbl);
+            return -1;
+        }
+    }
+
+    // A description is only left behind with its complete image.
+    dos_stream out(dat, "wb");
+    bool ok = bool(out);
+    std::vector<uint8_t> row(size_t(std::max<int16_t>(columns, 1)), 0);
+    for (int16_t r = 0; ok && r < rows; ++r) {
+        std::fill(row.begin(), row.end(), 0);
+        if (columns > 0) read_span(0, 0, int16_t(columns - 1), r, row.data());
+        ok = std::fwrite(row.data(), 1, size_t(columns), out.f) == size_t(columns);
+    }
+    if (!out.close() || !ok) {
+        vpc::dos_remove(dat);
+        vpc::dos_remove(lbl);
+        return -1;
+    }
+    return 0;
+}

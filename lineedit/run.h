@@ -1,0 +1,34 @@
+// One editing run of skarvel: the command line, the choice of the control
+// file and of the lines, the command loop, the keep-changes dialogue, the
+// .raw file and the hand-over to reorder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lineedit/editor.h"
+
+// Reads the options: /d (tablet), /a name (control file, given the
+// extension .map), /v (640 x 480 16-colour display). Options are
+// case-sensitive. Returns 1 when a control file was named, 0 when not, -1
+// when the name does not fit (a message is printed).
+int16_t parse_command_line(int argc, char** argv);
+
+// name cut at the first '.' of its last path component.
+std::string cut_at_dot(const std::string& name);
+
+// Copies the line file names of the counted groups into list_lines: the
+// count, or -1 (with a message) when there are more than list_lines holds
+// or a name does not fit a row.
+int16_t load_line_names();
+
+// Replaces the program by reorder with the base name and "p"; returns only
+// when the start failed.
+void run_reorder(const char* name);
+
+// The keep-changes dialogue after the command loop (only when changes were
+// made); the .raw is written and reorder offered.
+void finish_run();
+
+// The whole run; the exit status.
+int skarvel_run(int argc, char** argv);

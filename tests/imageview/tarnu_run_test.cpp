@@ -1,0 +1,246 @@
+// tarnu run as a program, headless with a script: the /O, menu file,
+// chooser and slide show modes, their fatal messages, and the screen dump
+// compared with the image and colour table it shows.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program beside this test program; empty when it is not built.
+std::string tarnu_path() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string p(buf, size_t(n));
+    p = p.substr(0, p.rfind('/') + 1) + "tarnu";
+    return ::access(p.c_str(), X_OK) == 0 ? p : "";
+}
+
+struct run_result {
+    int status = -1;  // -1 when killed or not started
+    bool timed_out = false;
+    std::string output;  // transcript and messages
+};
+
+// Runs tarnu in dir (drive C:) headless with the script, no mouse, killed
+// after timeout_s seconds.
+run_result run_tarnu(const std::vector<std::string>& args, const fs::path& dir, const std::string& script,
+                     int timeout_s = 30) {
+    run_result r;
+    const std::string exe = tarnu_path();
+    const fs::path script_file = dir / "steps.txt";
+    {
+        std::ofstream f(script_file, std::ios::binary);
+        f << script;
+    }
+    int out[2];
+    if (exe.empty() || ::pipe(out) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::vector<std::string> names;
+        for (char** e = environ; *e; ++e)
+            if (!std::strncmp(*e, "VPC_", 4)) names.emplace_back(*e, std::strchr(*e, '=') - *e);
+        for (const std::string& n : names) ::unsetenv(n.c_str());
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("VPC_SCRIPT", script_file.c_str(), 1);
+        ::setenv("VPC_MOUSE", "off", 1);
+        ::setenv("VPC_DRIVE_C", dir.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r.timed_out = true;
+            break;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        const int n = ::poll(&p, 1, int(left.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            r.timed_out = true;
+            break;
+        }
+        char buf[4096];
+        const ssize_t got = ::read(out[0], buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        r.output.append(buf, size_t(got));
+    }
+    ::close(out[0]);
+    if (r.timed_out) ::kill(pid, SIGKILL);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!r.timed_out && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    return r;
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+constexpr int lines = 120, samples = 160;
+int pixel(int x, int y) { return (x + 2 * y) & 0xFF; }
+// Entry i of the colour table: distinct in each component.
+int red(int i) { return i; }
+int green(int i) { return 255 - i; }
+int blue(int i) { return (i * 5) & 0xFF; }
+
+const char* const quit = "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
+const char* const targa = "key Down\nkey Down\nkey Down\nkey Enter\n";
+
+class tarnu_run : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        if (tarnu_path().empty()) GTEST_SKIP() << "tarnu is not built beside this test program";
+        std::string templ = (fs::temp_directory_path() / "tarnu_run_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        std::string img;
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < samples; ++x) img.push_back(char(pixel(x, y)));
+        write_file(dir / "scene.img", img);
+        std::string pal = "test table\nend\n";
+        for (int i = 0; i < 256; ++i)
+            pal += std::to_string(i) + " " + std::to_string(red(i)) + " " + std::to_string(green(i)) + " " +
+                   std::to_string(blue(i)) + "\r\n";
+        write_file(dir / "scene.pal", pal);
+        write_file(dir / "scene.lbl", "image_lines = 120\r\nline_samples = 160\r\nimage_pointer = 'scene.img'\r\n"
+                                      "pal_pointer = 'scene.pal'\r\nend\r\n");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+    // The dump holds the image's pixels in the table's colours, bottom row
+    // first, and black (entry 0) beyond the image.
+    void expect_dump_of_scene(const fs::path& file) {
+        const std::string t = read_file(file);
+        ASSERT_EQ(t.size(), 18u + 4u * 640u * 480u) << file;
+        EXPECT_EQ(uint8_t(t[2]), 2);
+        EXPECT_EQ(uint8_t(t[16]), 32);
+        auto at = [&](int x, int y) { return 18 + 4 * (size_t(479 - y) * 640 + size_t(x)); };
+        for (int y : {20, 21, 77, 119})
+            for (int x : {0, 1, 90, 159}) {
+                const size_t a = at(x, y);
+                const int v = pixel(x, y);
+                EXPECT_EQ(uint8_t(t[a]), blue(v)) << x << "," << y;
+                EXPECT_EQ(uint8_t(t[a + 1]), green(v)) << x << "," << y;
+                EXPECT_EQ(uint8_t(t[a + 2]), red(v)) << x << "," << y;
+                EXPECT_EQ(uint8_t(t[a + 3]), 0);
+            }
+        const size_t beyond = at(400, 300);
+        EXPECT_EQ(uint8_t(t[beyond + 1]), green(0));
+    }
+};
+
+TEST_F(tarnu_run, direct_description_dump_and_quit) {
+    write_file(dir / "tarnu0.tga", "taken");
+    const run_result r = run_tarnu({"/O", "scene.lbl"}, dir, std::string("key Esc\n") + targa + targa + quit);
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(dir / "tarnu0.tga"), "taken");
+    expect_dump_of_scene(dir / "tarnu1.tga");
+    expect_dump_of_scene(dir / "tarnu2.tga");
+    EXPECT_FALSE(fs::exists(dir / "tarnu3.tga"));
+}
+
+TEST_F(tarnu_run, fatal_start_messages) {
+    struct fatal_case {
+        std::vector<std::string> args;
+        std::string script;
+        std::string message;
+    };
+    const fatal_case cases[] = {
+        {{"/O", "none.lbl"}, "key a\n", "Could not open 'none.lbl'.\n\nHit any key to continue.\n\n"},
+        {{"/m", "none.txt"}, "", "Could not open menu file 'none.txt' to read.\n"},
+        {{"/m", "scene.lbl", "/m"}, "", "No menu file named after /m.\n"},
+        {{"/m", "title.txt"}, "", "No menu entries\n\n"},
+    };
+    write_file(dir / "title.txt", "Only a title\n");
+    for (const fatal_case& c : cases) {
+        const run_result r = run_tarnu(c.args, dir, c.script);
+        ASSERT_FALSE(r.timed_out) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args[1] << ": " << r.output;
+    }
+}
+
+TEST_F(tarnu_run, menu_file_mode_until_esc) {
+    write_file(dir / "menu.txt", "The scenes\nscene.lbl  The scene\nnone.lbl Missing\n");
+    const run_result r =
+        run_tarnu({"/m", "menu.txt"}, dir, std::string("key Down\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit +
+                                               "key Esc\n");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    expect_dump_of_scene(dir / "tarnu0.tga");
+}
+
+TEST_F(tarnu_run, chooser_mode_shows_the_chosen_description) {
+    // The per-type subdirectory is the first search directory.
+    fs::create_directories(dir / "xmg");
+    const run_result r =
+        run_tarnu({}, dir, std::string("key Esc\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit + "key Esc\nkey Esc\n");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("     Use up and down arrow keys, PgUp or\n"), std::string::npos);
+    EXPECT_NE(r.output.find("Hit 'Esc' to quit\n"), std::string::npos);
+    // The dump goes to the first search directory that takes it.
+    expect_dump_of_scene(dir / "xmg" / "tarnu0.tga");
+}
+
+TEST_F(tarnu_run, slide_show_ends_by_itself) {
+    fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    run_result r = run_tarnu({"scan"}, empty, "");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    write_file(dir / "chart.grf", "TYPE = PIE_CHART\n");
+    r = run_tarnu({"SCAN"}, dir, "");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+}  // namespace

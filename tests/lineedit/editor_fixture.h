@@ -1,0 +1,91 @@
+// A scratch drive C:, headless with no input but the keys a test pushes, the
+// console captured; the editor's globals put back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lineedit/editor.h"
+#include "lineedit/line_files.h"
+#include "pc/devices.h"
+#include "pc/frontend.h"
+#include "pc/vpc.h"
+#include "screen/draw.h"
+
+namespace editor_fixture {
+
+namespace fs = std::filesystem;
+
+struct scratch : ::testing::Test {
+    fs::path dir;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/skarvel_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        setenv("VPC_DRIVE_C", dir.c_str(), 1);
+        vpc::dev::dos_reset_from_settings();
+        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
+        vpc::dev::key_clear();
+        vpc::dev::video_reset(vpc::dev::board::et4000);
+        vpc::fe::console_reset();
+        vpc::fe::transcript_capture(true);
+        reset_line_state();
+        ec = editor_control{};
+        background_count = 0;
+        change_count = 0;
+        edited_line = 0;
+        tablet_on = 0;
+        display_mode = 'X';
+        zoom_depth = 0;
+    }
+    void TearDown() override
+    {
+        close_work_files();
+        reset_line_state();
+        vpc::fe::script_load({});
+        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
+        vpc::fe::transcript_capture(false);
+        unsetenv("VPC_DRIVE_C");
+        vpc::dev::dos_reset_from_settings();
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+
+    void write_text(const std::string& name, const std::string& text) const
+    {
+        std::ofstream f(dir / name, std::ios::binary);
+        f << text;
+    }
+
+    static void type(const std::string& keys)
+    {
+        for (char c : keys) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
+    }
+    static void extended(uint8_t scan) { vpc::dev::key_push(0, scan); }
+
+    // Keys given one at a time as the program waits for them (steps of a
+    // headless script, one a line), so that no drawing loop drops them.
+    static void script(const std::string& steps)
+    {
+        std::vector<vpc::fe::script_step> parsed;
+        std::string err;
+        ASSERT_TRUE(vpc::fe::script_parse(steps, parsed, err)) << err;
+        vpc::fe::script_load(std::move(parsed));
+        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::script);
+    }
+
+    static std::string console() { return vpc::fe::transcript_take(); }
+};
+
+// Scan codes of the keys the editor moves with.
+constexpr uint8_t scan_up = 0x48, scan_down = 0x50, scan_left = 0x4B, scan_right = 0x4D, scan_f1 = 0x3B;
+
+}  // namespace editor_fixture

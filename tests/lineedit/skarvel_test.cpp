@@ -1,0 +1,145 @@
+// skarvel end to end: the built program run headless with a script on a
+// small dataset written here.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/lineedit/line_fixture.h"
+
+#ifdef SKARVEL_PATH
+
+namespace fs = std::filesystem;
+using namespace line_fixture;
+
+namespace {
+
+const char* const control_text =
+    "m 10.0 40.0 -115.0 5.0\n"
+    "begin_color\nwhite = 255 255 255\nred = 255 0 0\ngrey = 128 128 128\nend_color\n"
+    "background = grey\n"
+    "begin_vector\nCoasts = 2 ON\ncoast 100 0 red\nborder 100 0 grey\nend_vector\n";
+
+struct skarvel_run : ::testing::Test {
+    fs::path dir;
+    std::string out;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/skarvel_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        write(dir / "coast", make(coast()));
+        write(dir / "border", make({{1, {{35.0f, -125.0f}, {45.0f, -115.0f}}}}));
+        std::ofstream(dir / "test.map") << control_text;
+        fs::create_directory(dir / "nobin");
+    }
+    void TearDown() override
+    {
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+
+    // Runs skarvel with the arguments and the script; the exit status.
+    int run(const std::string& args, const std::string& steps)
+    {
+        std::ofstream(dir / "steps.txt") << steps;
+        const std::string cmd = "cd '" + dir.string() + "' && PATH='" + (dir / "nobin").string() +
+                                "' VPC_SCRIPT=steps.txt VPC_DRIVE_C=. /usr/bin/timeout 60 '" SKARVEL_PATH "' " +
+                                args + " > out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        out = load(dir / "out.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+// Choosing the line and no background, drawing, and leaving without changes.
+TEST_F(skarvel_run, view_and_quit_without_changes)
+{
+    EXPECT_EQ(run("/a test.xyz /v", "key Enter\nkey Esc\nshot view.png\nkey z\nkey Enter\nkey l\nkey x\n"), 0)
+        << out;
+    EXPECT_TRUE(has("Working 'test.map'\n\n")) << out;
+    EXPECT_TRUE(has("\n\nEditing ------- 'coast'\n")) << out;
+    EXPECT_FALSE(has("Do you wish to keep changes?")) << out;
+    EXPECT_TRUE(fs::exists(dir / "view.png"));
+    EXPECT_TRUE(fs::exists(dir / "skarvel.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "skarvel.out"));
+    EXPECT_FALSE(fs::exists(dir / "coast.raw"));
+}
+
+// An added segment kept: the .raw holds the three segments and the new one;
+// reorder is not on the path, so its command line is printed.
+TEST_F(skarvel_run, change_kept_and_hand_over_refused)
+{
+    const std::string add = "key a\nkey Enter\nkey Right\nkey Right\nkey Enter\nkey e\n";
+    EXPECT_EQ(run("/a test", "key Enter\nkey Down\nkey Enter\nkey Esc\n" + add + "key x\nkey N\nkey n\nkey y\n"), 0)
+        << out;
+    EXPECT_TRUE(has("Background   1  'border'\n")) << out;
+    EXPECT_TRUE(has("Now set to save output into 'coast.raw'.\n\n")) << out;
+    EXPECT_TRUE(has("Could not run 'reorder'\n\nTry running by entering following command line:\n\n"
+                    "     reorder coast p\n\n"))
+        << out;
+    const std::string raw = load(dir / "coast.raw");
+    EXPECT_EQ(raw.rfind("   101\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("  9999\n"), std::string::npos) << raw;
+    ASSERT_GE(raw.size(), 5u);
+    EXPECT_EQ(raw.substr(raw.size() - 5), "//\n\n\n") << raw;
+}
+
+TEST_F(skarvel_run, new_name_and_discarded_changes)
+{
+    const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
+    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey y\ntype new.txt\nkey Enter\nkey n\n"),
+              0)
+        << out;
+    EXPECT_TRUE(fs::exists(dir / "new.raw"));
+    EXPECT_TRUE(has("To process files type:\n\n     reorder new p\n\n")) << out;
+
+    fs::remove(dir / "new.raw");
+    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey n\n"), 0) << out;
+    EXPECT_TRUE(has("No changes or entries made to file 'coast'.raw.\n\n")) << out;
+    EXPECT_FALSE(fs::exists(dir / "coast.raw"));
+}
+
+// With reorder on the path the program is replaced by it, with the base
+// name and "p".
+TEST_F(skarvel_run, hand_over_to_reorder)
+{
+    const fs::path fake = dir / "nobin" / "reorder";
+    std::ofstream(fake) << "#!/bin/sh\necho \"$0 $@\" > reorder_args.txt\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
+    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey n\nkey y\n"), 0) << out;
+    EXPECT_FALSE(has("Could not run 'reorder'")) << out;
+    const std::string args = load(dir / "reorder_args.txt");
+    EXPECT_NE(args.find("reorder coast p\n"), std::string::npos) << args;
+    EXPECT_TRUE(fs::exists(dir / "coast.raw"));
+}
+
+TEST_F(skarvel_run, refusals)
+{
+    EXPECT_EQ(run("/d /a test", "key Enter\n"), 1) << out;  // no tablet on any port
+    EXPECT_TRUE(has("\n  Digitizer Not Connected To Valid COM Port!")) << out;
+    EXPECT_FALSE(fs::exists(dir / "skarvel.tmp"));
+
+    EXPECT_EQ(run("/a nothing", ""), 0);
+    EXPECT_TRUE(has("Could not open control file 'nothing.map'\n\n")) << out;
+
+    EXPECT_EQ(run("/a test", "key Esc\n"), 0) << out;  // no line chosen: a silent end
+    EXPECT_FALSE(has("Editing")) << out;
+
+    std::ofstream(dir / "bad.map") << "m 10 40 -115 5\nbegin_color\nred = 1 2 3\nend_color\nbegin_vector\n"
+                                      "G = 1 on\ncoast 1 0 blue\n";
+    EXPECT_EQ(run("/a bad", ""), 0);
+    EXPECT_TRUE(has("'coast' 1.000000 0.000000 'blue'\nBad color name in file 'bad.map'\n\n")) << out;
+}
+
+}  // namespace
+
+#endif
