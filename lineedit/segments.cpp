@@ -45,15 +45,17 @@ int16_t wait_key()
 prompt_line::prompt_line(std::string t) : text(std::move(t))
 {
     show_prompt(text.c_str(), colour_prompt_field, colour_text);
+    shown = true;
 }
 
 prompt_line::~prompt_line() { clear(); }
 
 void prompt_line::clear()
 {
-    if (text.empty()) return;
+    if (!shown) return;
     clear_prompt(text.c_str(), colour_prompt_field, colour_text);
     text.clear();
+    shown = false;
 }
 
 void prompt_line::replace(std::string t)
@@ -61,6 +63,7 @@ void prompt_line::replace(std::string t)
     clear();
     text = std::move(t);
     show_prompt(text.c_str(), colour_prompt_field, colour_text);
+    shown = true;
 }
 
 // A message in the prompt field until a key is pressed.

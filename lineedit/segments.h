@@ -28,6 +28,7 @@ struct cursor_mark {
 // A prompt shown in the prompt field until the object ends or clear().
 struct prompt_line {
     std::string text;
+    bool shown = false;
     explicit prompt_line(std::string t);
     ~prompt_line();
     prompt_line(const prompt_line&) = delete;
