@@ -291,4 +291,48 @@ TEST_F(scaling, menu_histogram_then_use_as_is) {
     EXPECT_EQ(scale_set_menu(0, 1, 2), -1);
 }
 
+// "Change table": the percentile keys recompute the values; Enter builds the
+// tables from them, Esc keeps the tables (the values stay recomputed).
+TEST_F(scaling, menu_change_table) {
+    write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
+    // Histogram, "Change table", '9' (the max percentile up to 1.0, which
+    // the ten tenths reach at the last value), Enter; then Exit.
+    keys({down, enter, down, enter, ch('9'), enter, down, down, enter});
+    EXPECT_EQ(scale_set_menu(0, 1, 2), 1);
+    EXPECT_EQ(scale_params[0].max, 225);
+    EXPECT_EQ(stretch_table[0][225], 255);
+    // '8' three times: the mid percentile to 0.65; Esc: the table stays.
+    scale_params[0] = scale_param{0, 127, 255};
+    keys({down, enter, down, enter, ch('8'), ch('8'), ch('8'), esc, down, down, enter});
+    EXPECT_EQ(scale_set_menu(0, 1, 2), 1);
+    EXPECT_EQ(scale_params[0].mid, 150);           // 0.65: reached at the 7th of ten values
+    EXPECT_EQ(stretch_table[0][100], 128);         // built from mid 100 before the keys
+    EXPECT_NE(vpc::fe::transcript_take().find("        0.05       0.65       0.95    percentile\n"),
+              std::string::npos);
+}
+
+// "Change image": the previews, then the scale editor over the palette.
+TEST_F(scaling, menu_change_image) {
+    // Eight values of one eighth each: the cumulative fractions are exact.
+    write_file(drives.c / "r.img", raw_image(100, 8, [](int c, int) { return c * 30; }));
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 100, 8);
+    // Histogram, "Change image", a key, '7' (red min + 2), Enter (green
+    // active), 'n' (green inverted), Esc; then Exit.
+    keys({down, enter, down, down, enter, ch(' '), ch('7'), enter, ch('n'), esc, down, down, enter});
+    EXPECT_EQ(scale_set_menu(0, 1, 2), 1);
+    // The percentiles 0.01, 0.5, 0.99 over values 0, 30, ..., 210.
+    EXPECT_EQ(scale_params[0].min, 2);
+    EXPECT_EQ(scale_params[0].mid, 90);
+    EXPECT_EQ(scale_params[0].max, 210);
+    EXPECT_EQ(scale_params[1].min, 0);
+    EXPECT_EQ(negative_flag[1], 1);
+    EXPECT_EQ(stretch_table[1][0], 255);
+    for (int c = 0; c < 3; ++c)
+        for (int i : {0, 10, 40, 63})
+            EXPECT_EQ(scratch_palette.colour[64 + 64 * c + i].red, stretch_table[c][4 * i] & 0xFF) << c << " " << i;
+    EXPECT_EQ(scratch_palette.colour[7].red, 255);  // the preview colours
+    EXPECT_EQ(scratch_palette.colour[13].blue, 200);
+}
+
 }  // namespace

@@ -212,6 +212,25 @@ TEST_F(set_menu, esc_in_a_channel_chooser_leaves_the_menu) {
     EXPECT_FALSE(vpc::dev::key_pending());
 }
 
+// The full scan shows every set image reduced (keeping their display
+// files); a set image that cannot be opened ends the scan there.
+TEST_F(set_menu, full_and_sub_image_scans) {
+    image_set(3, 960, 1280);
+    std::filesystem::remove(drives.c / "band1.img");
+    keys({down, down, down, down, enter});  // then the input ends: Esc
+    EXPECT_EQ(image_set_menu(), 0);
+    EXPECT_TRUE(std::filesystem::exists(drives.c / "band0.xmg"));
+    EXPECT_FALSE(std::filesystem::exists(drives.c / "band2.xmg"));
+    EXPECT_FALSE(vpc::dev::key_pending());
+
+    // The sub-image scan: the zoom box on set image 0 (Enter takes it), then
+    // the same view of each image that opens; the input then ends (Esc).
+    keys({down, down, down, down, down, enter, enter});
+    EXPECT_EQ(image_set_menu(), 0);
+    EXPECT_FALSE(vpc::dev::key_pending());
+    EXPECT_EQ(last_factor, view.view_factor);
+}
+
 // PATH holds only an empty directory for the life of the object.
 class path_without_welgrun {
 public:
