@@ -77,6 +77,16 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
     return 1;
 }
 
+// Takes a waiting key: true for Esc; any other key is dropped (an extended
+// key with its scan code).
+bool esc_pressed() {
+    if (!ui_kbhit()) return false;
+    const int k = ui_getch();
+    if (k == 27) return true;
+    if (k == 0 && ui_kbhit()) ui_getch();
+    return false;
+}
+
 // Leaves graphics mode, prints the message and ends the program.
 [[noreturn]] void fatal(const std::string& message) {
     text_mode();
@@ -174,13 +184,17 @@ bool pick(digitize_run& run, int16_t& x, int16_t& y) {
     return left != 0 && right == 0;
 }
 
+int16_t hold16(long v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+// "%d" of the answer into the attribute; an answer without a number leaves it.
+void read_attribute(digitize_run& run, const char* first, const char* second) {
+    long v = 0;
+    if (std::sscanf(ask(first, second).c_str(), "%ld", &v) == 1) run.attr = hold16(v);
+}
+
 void ask_attribute(digitize_run& run) {
-    int v = 0;
-    if (std::sscanf(ask("Enter", "Attribute").c_str(), "%d", &v) == 1) run.attr = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-    while (run.attr < 1 || run.attr > 255) {
-        if (std::sscanf(ask("Attribute", "Range 1-255").c_str(), "%d", &v) == 1)
-            run.attr = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-    }
+    read_attribute(run, "Enter", "Attribute");
+    while (run.attr < 1 || run.attr > 255) read_attribute(run, "Attribute", "Range 1-255");
 }
 
 void save_line(digitize_run& run, int16_t n) {
@@ -448,7 +462,7 @@ int16_t plot_all_segments(std::FILE* segments) {
             const double y = std::trunc(image_y_to_screen(scratch_line.Y[k]));
             if (k > 0) draw_view_line(x, y, px, py, attr);
             px = x, py = y;
-            if (k < n - 1 && esc_waiting()) return -2;
+            if (k < n - 1 && esc_pressed()) return -2;
         }
     }
     return count;
@@ -464,10 +478,10 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
     }
     std::string token, second;
-    int attr = 0;
+    long attr = 0;
     for (;;) {
         if (!next_token(in, token) || token[0] == 0x1A) break;
-        std::sscanf(token.c_str(), "%d", &attr);
+        std::sscanf(token.c_str(), "%ld", &attr);
         int16_t n = 0;
         for (;;) {
             if (!next_token(in, token) || !next_token(in, second))
@@ -481,7 +495,7 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
             ++n;
             if (second.back() == '/') break;
         }
-        append_segment(segments, int16_t(attr < -32768 ? -32768 : attr > 32767 ? 32767 : attr), n);
+        append_segment(segments, hold16(attr), n);
     }
     return 1;
 }

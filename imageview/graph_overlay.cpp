@@ -184,6 +184,7 @@ int16_t graph_type(const char*, const char* t2, const char* t3) {
 }
 
 int16_t plot_pie_charts(std::FILE* fp) {
+    if (!symbol_rows) take_symbol_rows();
     grf_reader r{fp};
     std::vector<std::string> t;
     const int16_t d = text_divisor > 0 ? text_divisor : 1;
@@ -254,6 +255,7 @@ int16_t plot_pie_charts(std::FILE* fp) {
 }
 
 int16_t plot_rectangle_text(std::FILE* fp) {
+    if (!symbol_rows) take_symbol_rows();
     grf_reader r{fp};
     std::vector<std::string> t;
     const float scale = float(map_origin.pixel_size) * 0.001f;
