@@ -82,6 +82,26 @@ void both_printf(std::FILE* report, const char* text)
 
 const char* field_names[4] = {"latitude", "longitude", "X", "Y"};
 
+// Whether the n positions lie on one line (or on one spot): the smaller
+// spread across their main direction is nil against the spread along it.
+bool collinear(const double* u, const double* v, int n)
+{
+    double mu = 0, mv = 0;
+    for (int i = 0; i < n; ++i) {
+        mu += u[i] / n;
+        mv += v[i] / n;
+    }
+    double suu = 0, svv = 0, suv = 0;
+    for (int i = 0; i < n; ++i) {
+        suu += (u[i] - mu) * (u[i] - mu);
+        svv += (v[i] - mv) * (v[i] - mv);
+        suv += (u[i] - mu) * (v[i] - mv);
+    }
+    double trace = suu + svv;
+    double det = suu * svv - suv * suv;
+    return !(trace > 0) || !(det > 1e-10 * trace * trace);
+}
+
 }  // namespace
 
 bool make_base_name(const std::string& name, std::string& base)
@@ -365,6 +385,17 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
                       "at least 3 are needed, and the results below are not determined.\n",
                       int(usable.n));
         both_printf(report, msg);
+    } else {
+        // Points on one line, on the image or on the map, leave the stretch
+        // free: the searches drift towards an endless stretch.
+        projection_constants unit = *cc;
+        unit.R = 1.0;
+        double mx[max_control_points], my[max_control_points];
+        for (int i = 0; i < usable.n; ++i) ll2xy(usable.lat[i], usable.lon[i], mx[i], my[i], unit);
+        if (collinear(usable.X, usable.Y, usable.n) || collinear(mx, my, usable.n))
+            both_printf(report,
+                        "The control points lie on one line: they cannot fix the rotation and x stretch, "
+                        "and the results below are not determined.\n");
     }
 
     fit_parameters fp = fit_transform(usable, pred, *cc, true);

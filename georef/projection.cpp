@@ -454,7 +454,13 @@ int16_t xy2ll(double x, double y, double& lat, double& lon, projection_constants
 
 // ---------------------------------------------------------------- set-up
 
-setup_result derive_constants(projection_constants& cc)
+namespace {
+
+// The derivations of both set-ups. The dialogue takes the oblique pole's
+// latitude with the one-argument arc tangent, the set-up without dialogue
+// with the two-argument one (the same for a first point north of the
+// equator; south of it the pole opposite, which turns the map half a turn).
+setup_result derive(projection_constants& cc, bool pole_by_atan2)
 {
     setup_result res;
     int index = projection_index(cc.proj);
@@ -485,7 +491,8 @@ setup_result derive_constants(projection_constants& cc)
         }
         cc.lon[3] = std::atan2(std::cos(p1) * std::sin(p2) * std::cos(l1) - std::sin(p1) * std::cos(p2) * std::cos(l2),
                                std::sin(p1) * std::cos(p2) * std::sin(l2) - std::cos(p1) * std::sin(p2) * std::sin(l1));
-        cc.lat[3] = std::atan(-std::cos(cc.lon[3] - l1) / std::tan(p1));
+        cc.lat[3] = pole_by_atan2 ? std::atan2(-std::cos(cc.lon[3] - l1), std::tan(p1))
+                                  : std::atan(-std::cos(cc.lon[3] - l1) / std::tan(p1));
         cc.lon[0] = cc.lon[3] + 1.57079635;
         cc.k0 = 0.9996;
         break;
@@ -590,11 +597,15 @@ setup_result derive_constants(projection_constants& cc)
     return res;
 }
 
+}  // namespace
+
+setup_result derive_constants(projection_constants& cc) { return derive(cc, false); }
+
 int set_projection_constants(projection_constants* cc)
 {
     cc->R = earth_radius_km / cc->R;
     if (!(cc->R > 0) || !std::isfinite(cc->R)) return -1;
-    return derive_constants(*cc).index;
+    return derive(*cc, true).index;
 }
 
 }  // namespace georef

@@ -317,7 +317,7 @@ void draw_net(const uint16_t* font, const net_style& st, double spacing, std::FI
         }
         const point lp = project_point(label_lat, lon);
         if (in_label_area(lp.x, lp.y)) {
-            const std::string text = format_number(st.label_format, st.fine ? lon : fold_180(lon));
+            const std::string text = format_number(st.label_format, fold_180(lon));
             const label_place at = centred_label(lp, text);
             put_label(st.label_colour, at, text, font);
             if (out != nullptr && type != 'S') {
@@ -459,8 +459,9 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
         sub.f = vpc::dos_fopen("submap.dat", "wb");
         open_failed = sub.f == nullptr;
     }
-    // The square in 32 bits, so every step fits.
-    const int32_t square = int32_t(step) * int32_t(step);
+    // The square and the distances in 64 bits, so every step and every
+    // window fits.
+    const int64_t square = int64_t(step) * int64_t(step);
     int32_t px = 0, py = 0;
     for (;;) {
         int16_t ilat = 0, ilon = 0;
@@ -472,7 +473,7 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
         cc_ll2xy(&x, &y, lat, lon);
         if (!in_window_d(x, y)) continue;
         const int32_t ix = int32_t(x), iy = int32_t(y);
-        const int32_t dx = ix - px, dy = iy - py;
+        const int64_t dx = int64_t(ix) - px, dy = int64_t(iy) - py;
         if (dx * dx < square && dy * dy < square)
             draw_window_line(overlay_page, int16_t(px), int16_t(py), int16_t(ix), int16_t(iy), colour);
         px = ix;

@@ -51,7 +51,7 @@ int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_
 int16_t draw_fine_graticule(const uint16_t* font, int16_t line_colour, int16_t label_colour, double spacing);
 
 // Draws map file `map` (0-9) in the colour, joining kept points closer than
-// `step` pixels in x and in y (any step: its square is taken in 32 bits);
+// `step` pixels in x and in y (any step: its square is taken in 64 bits);
 // copy 1 copies the kept records to "submap.dat". 1, overlay_no_file,
 // overlay_bad_args (map outside 0-9) or overlay_write_failed.
 int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step);

@@ -546,6 +546,17 @@ TEST_F(halvorn_run, control_point_counts)
     const char* too_few = "2 control point(s) cannot fix the five unknowns";
     EXPECT_NE(r.out.find(too_few), std::string::npos) << r.out;
     EXPECT_NE(read_file(dir / "survey.txt").find(too_few), std::string::npos);
+
+    // Three points on one line of the image leave the stretch free.
+    write_file(dir / "survey.xyc", "40 -100\n100 200\n41 -99\n180 120\n39 -101\n20 280\n*\n");
+    r = run("survey", "m\n-100\nn\nn\n");
+    EXPECT_EQ(r.status, 0);
+    const char* one_line = "The control points lie on one line: they cannot fix the rotation and x stretch";
+    EXPECT_NE(r.out.find(one_line), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir / "survey.txt").find(one_line), std::string::npos);
+    write_file(dir / "survey.xyc", make_xyc(cc, t, {{20, 15}, {22, 17}, {21, 18}}, 0, {}));
+    r = run("survey", "m\n10\nn\nn\n");
+    EXPECT_EQ(r.out.find("one line"), std::string::npos) << r.out;
 }
 
 // A point past the orthographic horizon is named in the report and left out;

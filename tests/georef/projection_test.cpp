@@ -135,6 +135,25 @@ TEST(projection_set_up, derived_constants)
     EXPECT_DOUBLE_EQ(w.lon[0], 10 * k);
     w.R = -1;
     EXPECT_EQ(set_projection_constants(&w), -1);
+
+    // Without the dialogue the oblique pole's latitude is the two-argument
+    // arc tangent: the dialogue's for a first point north of the equator,
+    // the opposite pole for one south of it.
+    for (double first_lat : {40.0, -40.0}) {
+        projection_constants dialogue = set_up('o', 1, {first_lat, 100, first_lat + 10, 120});
+        projection_constants q;
+        q.proj = 'o';
+        q.R = 1;
+        q.lat[1] = first_lat;
+        q.lon[1] = 100;
+        q.lat[2] = first_lat + 10;
+        q.lon[2] = 120;
+        ASSERT_EQ(set_projection_constants(&q), 2);
+        double expect = dialogue.lat[3];
+        if (first_lat < 0) expect += expect < 0 ? std::acos(-1.0) : -std::acos(-1.0);
+        EXPECT_NEAR(q.lat[3], expect, 1e-12) << first_lat;
+        EXPECT_DOUBLE_EQ(q.lon[0], dialogue.lon[0]);
+    }
 }
 
 // Set-up values that would make a constant infinite or undefined are refused.

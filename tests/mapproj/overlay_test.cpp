@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -187,6 +188,30 @@ TEST_F(overlay, fine_graticule_lies_under_whole_degrees)
     EXPECT_GT(count_colour(7, int(x), 50, int(x), 349), 250);  // fine meridian in the label colour
     cc_ll2xy(&x, &y, 0.0, 1.0);
     EXPECT_EQ(count_colour(5, int(x), 50, int(x), 349), 300);  // whole degree on top
+}
+
+// Fine meridian labels are folded into -180..180 like whole-degree ones: a
+// view east of the date line shows the same meridian labels whichever side
+// its centre is given on.
+TEST_F(overlay, fine_labels_fold_longitudes_across_the_date_line)
+{
+    auto label_rows = [&](double clon) {
+        clear_page(0, 0);
+        map_params p{1.0, 0.0, clon, 0, 0, 0};
+        EXPECT_EQ(set_map_control('m', &p), map_ok);
+        EXPECT_EQ(draw_graticule(graph_font, 5, 7, 0.5, 0), 1);
+        // The meridian labels stand at latitude 0.25, clear of the parallels
+        // and their labels.
+        double x = 0, y = 0;
+        cc_ll2xy(&x, &y, 0.25, clon);
+        std::vector<uint8_t> px;
+        for (int r = int(y) - 2; r < int(y) + 12; ++r)
+            for (int c = 100; c < 500; ++c) px.push_back(read_pixel(0, int16_t(c), int16_t(r)));
+        return px;
+    };
+    const std::vector<uint8_t> east = label_rows(182.0);
+    EXPECT_GT(std::count(east.begin(), east.end(), 7), 100);
+    EXPECT_TRUE(east == label_rows(-178.0));
 }
 
 TEST_F(overlay, polar_graticule_reaches_the_pole)
