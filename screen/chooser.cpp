@@ -73,7 +73,12 @@ void fit_field(const char* s, size_t len, char* field, size_t n)
 // The date's year as two digits.
 int two_digit_year(int16_t year) { return year % 100; }
 
-void wait_key() { vpc::getch(); }
+// Waits for one key; an extended key is taken whole, so that its scan code
+// is not left for the next reader as a typed character.
+void wait_key()
+{
+    if (vpc::getch() == 0) vpc::getch();
+}
 
 }  // namespace
 

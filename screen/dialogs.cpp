@@ -55,7 +55,7 @@ int16_t alt_f(char* text, size_t text_size)
         std::strcpy(text, path);
     } else {
         vpc::con_printf("No file chosen.  HIT ANY KEY TO CONTINUE!\n\n");
-        vpc::getch();
+        read_key();
         index = 0;
     }
     if (!back_to_graphics()) {
@@ -190,10 +190,9 @@ int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* pro
     if (!text || text_size == 0) return 0;
     text[0] = 0;
     colour = fix_colour(colour);
-    const bool saved = save_flag == 1 && save;
-    if (saved) save_box(0, 0, save, x, y, w, h);
+    if (save_flag == 1 && save) save_box(0, 0, save, x, y, w, h);
     const auto put_back = [&] {
-        if (restore_flag == 1 && saved) restore_box(0, 0, save, x, y, w, h);
+        if (restore_flag == 1 && save) restore_box(0, 0, save, x, y, w, h);
     };
     if (prompt1) graph_text(colour, int16_t(x + 2), int16_t(y + 1), prompt1, 2, font);
     if (prompt2) graph_text(colour, int16_t(x + 2), int16_t(y + 16), prompt2, 2, font);
@@ -248,13 +247,12 @@ int16_t graph_message(uint8_t* save, const char* line1, const char* line2, int16
                       int16_t h, int16_t save_flag, int16_t restore_flag, const uint16_t* font, int16_t colour)
 {
     colour = fix_colour(colour);
-    const bool saved = save_flag == 1 && save;
-    if (saved) save_box(0, 0, save, x, y, w, h);
+    if (save_flag == 1 && save) save_box(0, 0, save, x, y, w, h);
     if (line1) graph_text(colour, int16_t(x + 1), int16_t(y + 1), line1, 2, font);
     if (line2) graph_text(colour, int16_t(x + 1), int16_t(y + 16), line2, 2, font);
     int key = vpc::getch();
     if (key == 0) vpc::getch();
-    if (restore_flag == 1 && saved) restore_box(0, 0, save, x, y, w, h);
+    if (restore_flag == 1 && save) restore_box(0, 0, save, x, y, w, h);
     return int16_t(key);
 }
 

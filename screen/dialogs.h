@@ -16,7 +16,8 @@ constexpr int check_text_size = 50;
 // Text entry in the box (x, y, w, h): prompt 1 at (x + 2, y + 1), prompt 2
 // at (x + 2, y + 16), the k-th typed character at (x + 7k, y + 32). With
 // save 1 the box is saved into save (w * h bytes) and cleared to colour 0;
-// with restore 1 it is put back at the end (Enter or Esc). The text holds
+// with restore 1 save is put back over the box at the end (Enter or Esc),
+// whether this call or an earlier one filled it. The text holds
 // at most text_size - 1 characters and no more than fit the box (w / 7).
 // Returns the length typed (the text ended with its NUL), 0 after Esc (text
 // empty); after Alt-F, the file chooser's index with the path in text, or 0

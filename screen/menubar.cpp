@@ -16,6 +16,16 @@ constexpr int bar_rows = 16;
 constexpr int cross_arm = 5;
 constexpr int32_t key_up = 0x48 * 256, key_down = 0x50 * 256, key_left = 0x4B * 256, key_right = 0x4D * 256;
 
+// The mouse driver's button bits (function 3), read without the key path of
+// the pointer reader so that a key typed ahead stays for the caller.
+int mouse_buttons()
+{
+    vpc::regs r;
+    r.ax = 3;
+    vpc::int86(0x33, r);
+    return r.bx;
+}
+
 int count_items(const menu_item* table)
 {
     int n = 0;
@@ -214,13 +224,12 @@ uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colo
 
     int16_t count = 0, r0 = 0, c0 = 0;
     if (wait == 1 && m.mouse) mouse_release_info(0, &count, &r0, &c0);
+    // The keyboard's pointer starts at row 7 in the caller's column; the
+    // mouse's at the caller's row and column.
     m.row = 7;
     m.col = *column;
     m.bar_area();
-    if (m.mouse) {
-        m.row = *row;
-        mouse_set_position(*row, *column);
-    }
+    if (m.mouse) mouse_set_position(*row, *column);
 
     std::vector<uint8_t> bar_save;
     m.save_rows(0, int16_t(screen_width - 1), 0, bar_rows, bar_save);
@@ -261,10 +270,13 @@ uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colo
 
     m.hide_cross();
     m.restore_rows(0, int16_t(screen_width - 1), 0, bar_rows, bar_save);
+    // Until the button that ended the menu is up. Its state is what counts:
+    // a release counted earlier in the run (the click that opened a
+    // drop-down, a press on a disabled entry) must not end the wait while
+    // the button is still held.
     if (wait == 1 && m.mouse && !m.from_key) {
-        const int16_t button = chosen ? 0 : 1;
-        do mouse_release_info(button, &count, &r0, &c0);
-        while (count == 0);
+        const int bit = chosen ? 1 : 2;
+        while (mouse_buttons() & bit) {}
     }
     mouse_divisor = uint16_t(divisor);
     if (m.mouse) {

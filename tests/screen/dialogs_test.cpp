@@ -111,6 +111,12 @@ TEST_F(dialogs, graph_input_cells_and_restore)
     keys("a Esc");
     EXPECT_EQ(graph_input(text, sizeof text, save.data(), "Name:", "", 100, 200, 300, 50, 1, 1, graph_font, 300), 0);
     EXPECT_TRUE(shown() == after);
+    // Restore 1 puts back what an earlier call saved, though this one saves nothing.
+    keys("a Enter");
+    graph_input(text, sizeof text, save.data(), "Name:", "", 100, 200, 300, 50, 1, 0, graph_font, 200);
+    keys("b Enter");
+    graph_input(text, sizeof text, save.data(), "Name:", "", 100, 200, 300, 50, 0, 1, graph_font, 200);
+    EXPECT_TRUE(shown() == after);
 }
 
 TEST_F(dialogs, alt_f_runs_the_chooser_and_comes_back_in_480_lines)
@@ -154,6 +160,11 @@ TEST_F(dialogs, alt_f_runs_the_chooser_and_comes_back_in_480_lines)
     // An empty text lists "*.*" of the current directory (nothing there).
     keys("Alt-F x");
     EXPECT_EQ(graph_input(text, sizeof text, nullptr, "", "", 10, 10, 400, 50, 0, 0, graph_font, 15), 0);
+    // An extended key answers the notice whole: no scan code is left over
+    // as a typed character (the queue is dry, so the next read gets Esc).
+    keys("Alt-F F10");
+    EXPECT_EQ(graph_input(text, sizeof text, nullptr, "", "", 10, 10, 400, 50, 0, 0, graph_font, 15), 0);
+    EXPECT_EQ(vpc::getch(), 27);
     vpc::fe::transcript_capture(false);
 }
 

@@ -126,6 +126,10 @@ TEST_F(menu, mouse_opens_on_row_15_and_chooses)
         // A click on a title opens it; the held button chooses nothing.
         {"mouse 40 7\nmouse 40 7\npress left\nmouse 40 26\nrelease left\nmouse 40 56\npress left\nrelease left\n",
          'q'},
+        // The release of the click that opened the drop-down does not end
+        // the wait for the release of the press that chose.
+        {"mouse 40 7\nmouse 40 7\npress left\nrelease left\nmouse 40 56\npress left\nmouse 41 56\nrelease left\n",
+         'q'},
         // Up to row 16 closes; then Zoom by a click.
         {"mouse 40 7\nmouse 40 7\nmouse 40 15\nmouse 40 16\nmouse 120 7\npress left\nrelease left\n", 'z'},
         // A disabled item is not chosen.
