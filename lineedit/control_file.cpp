@@ -145,7 +145,6 @@ const struct {
 int16_t read_symbols(token_stream& ts)
 {
     std::string name;
-    int16_t read_count = 0;
     while (ts.next(name)) {
         if (same_word(name, "end_names")) return 0;
         symbol_entry s{};
@@ -183,8 +182,8 @@ int16_t read_symbols(token_stream& ts)
             }
             copy_field(s.rows[r], row);
         }
-        ++read_count;
-        if (read_count > symbol_max) {
+        // The count runs over every symbol section of the file.
+        if (ec.symbol_count >= symbol_max) {
             vpc::con_printf("Too many symbols\n");
             return control_fatal;
         }

@@ -190,7 +190,7 @@ void move_point_keys(working_segment& buf, int16_t* x, int16_t* y)
         hide_all();
         if (key == 'c') {
             cursor_readout = cursor_readout == 1 ? 0 : 1;
-            if (cursor_readout == 0) prompt.replace(move_prompt(p));
+            if (cursor_readout == 0) prompt.clear();
             show_menu(6);
         } else if (key == key_enter) {
             buf.points[p] = cursor_point(*x, *y);
@@ -240,7 +240,8 @@ void move_point_tablet(working_segment& buf, int16_t* x, int16_t* y)
                 redraw(buf);
             } else if (key == 'k' || key == key_esc) {
                 rubber.erase();
-                buf.points[p] = cursor_point(set_x, set_y);
+                // Exit Move keeps P as the last 'm' left it.
+                if (key == 'k') buf.points[p] = cursor_point(set_x, set_y);
                 neighbour_lines(buf, p, old_x, old_y, colour_map);
                 neighbour_lines(buf, p, set_x, set_y, colour_picked);
                 if (key == key_esc) more = false;

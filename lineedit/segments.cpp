@@ -333,7 +333,8 @@ int16_t cut_segment(int16_t* x, int16_t* y)
                 prompt_line p("hit <Enter> to cut <Esc> to ignor");
                 answer = wait_key();
             }
-            mark.erase();
+            // A cut point keeps its cross; any other key takes it away.
+            if (answer != key_enter) mark.erase();
             if (answer == key_enter) {
                 cut_marks[k] = true;
                 draw_plus(0, *x, *y, colour_marker, 7);

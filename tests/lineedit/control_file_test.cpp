@@ -164,3 +164,23 @@ TEST_F(control_file, long_names_stay_in_their_fields)
     EXPECT_EQ(std::string(ec.groups[0].name), longname.substr(0, 29));
     EXPECT_EQ(std::string(ec.groups[0].entries[0].name), longname.substr(0, 53));
 }
+
+// At most 24 symbols in all, however many symbol sections hold them.
+TEST_F(control_file, symbols_count_over_every_section)
+{
+    auto section = [](int n) {
+        std::string s = "begin_names\n";
+        for (int k = 0; k < n; ++k) {
+            s += "s" + std::to_string(k) + " = on label 1 2 white\n";
+            for (int r = 0; r < 11; ++r) s += "xxxxxxxxxxx\n";
+        }
+        return s + "end_names\n";
+    };
+    const std::string head = "m 10 40 -115 5\n" + colours + "begin_vector\n";
+    ASSERT_EQ(read(head + section(20) + section(4) + groups(1) + "end_vector\n"), 1);
+    EXPECT_EQ(ec.symbol_count, 24);
+    console();
+    EXPECT_EQ(read(head + section(20) + section(5) + groups(1) + "end_vector\n"), control_fatal);
+    EXPECT_NE(console().find("Too many symbols\n"), std::string::npos);
+    EXPECT_EQ(ec.symbol_count, 24);
+}
