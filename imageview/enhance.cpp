@@ -150,8 +150,6 @@ void rescale_grey() {
             key = ui_getch();
             extended = true;
         }
-        if (!extended && key == 13) break;
-
         enum { none, raise_min, raise_mid, raise_max, lower_min, lower_mid, lower_max } action = none;
         if (extended) {
             switch (key) {
@@ -202,6 +200,8 @@ void rescale_grey() {
         graph_text(ui_colours.white, 2, int16_t(screen_height - box_h + 2), text, int16_t(t), graph_font);
 
         load_stretched_grey();
+        // Enter ends the rescale after its values are shown once more.
+        if (!extended && key == 13) break;
     }
 }
 

@@ -305,11 +305,13 @@ void draw_scale_panel(int16_t x, int16_t y, const int16_t* channels, int16_t act
 int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int16_t colour) {
     if (!valid_slot(k)) return -1;
     const image_label& label = image_labels[k];
-    if (check_name(label.image_pointer) < 0) return -1;
     int32_t rows = 0, columns = 0;
     int bytes = 1;
     std::FILE* f = nullptr;
     if (larger_than_screen()) {
+        // The display file's name is built as for the sub-image histogram,
+        // with its name checks.
+        if (check_name(label.image_pointer) < 0) return -1;
         const std::string name = display_file_name(label.image_pointer);
         f = open_in_dirs_rb(name.c_str());
         if (!f) {

@@ -194,6 +194,19 @@ TEST_F(enhance, rescale_loads_the_stretch_as_grey_and_shows_the_values) {
     EXPECT_TRUE(text);
 }
 
+// Enter is a key like the others: the strip with the values is drawn before
+// the rescale ends, also when it is the first key.
+TEST_F(enhance, rescale_enter_at_once_still_shows_the_values) {
+    ASSERT_NE(ui_colours.dark_grey, 0);
+    fill_screen(0);
+    keys({enter});
+    rescale_grey();
+    const screen_copy s;
+    EXPECT_EQ(s.at(639, 479), ui_colours.dark_grey);
+    EXPECT_EQ(s.at(0, 465), ui_colours.dark_grey);
+    EXPECT_EQ(s.at(0, 464), 0);
+}
+
 // ---------------------------------------------------------------- smoothing
 
 // The mean of each inner pixel over the 3 x 3 of the screen before the pass,

@@ -127,6 +127,10 @@ TEST_F(set_menu, chooser_over_strings_keeps_list_lines) {
     EXPECT_EQ(choose_from_list(40, 1, 40, 21, entries, 3, out, 71, 4, 14, 63, 7), -1);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(choose_from_list(40, 1, 40, 21, entries, 0, out, 71, 4, 14, 63, 7), -1);
+    // Letters search the strings (case ignored); Del takes the row found.
+    keys({ch('T'), ch('h'), key{0, 0x53}});
+    EXPECT_EQ(choose_from_list(40, 1, 40, 21, entries, 3, out, 71, 4, 14, 63, 7), 2);
+    EXPECT_STREQ(out, "third.img");
 }
 
 TEST_F(set_menu, channel_choice_and_confirmation) {
