@@ -100,15 +100,22 @@ std::string with_name(const char* format, const char* name) {
     return buf.data();
 }
 
-// The next white-space separated token; false at the end of the file.
+// The next white-space separated token; false at the end of the file. A
+// Ctrl-Z ends the text: one glued to a token ends the token and is left
+// unread, so the next call gives the token "\x1a".
 bool next_token(std::FILE* f, std::string& token) {
     token.clear();
     int c;
     while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
     }
     if (c == EOF) return false;
+    if (c == 0x1A) {
+        token.push_back(char(c));
+        return true;
+    }
     do token.push_back(char(c));
-    while ((c = std::fgetc(f)) != EOF && !std::isspace(c));
+    while ((c = std::fgetc(f)) != EOF && c != 0x1A && !std::isspace(c));
+    if (c == 0x1A) std::ungetc(c, f);
     return true;
 }
 
@@ -484,7 +491,8 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
         std::sscanf(token.c_str(), "%ld", &attr);
         int16_t n = 0;
         for (;;) {
-            if (!next_token(in, token) || !next_token(in, second))
+            // A Ctrl-Z ends the text like the end of the file.
+            if (!next_token(in, token) || token[0] == 0x1A || !next_token(in, second) || second[0] == 0x1A)
                 fatal(with_name("Hit EOF reading data in file '%s'\n\n", name));
             if (n >= line_point_max) fatal("Bad segment size at 1\n");
             double X = 0, Y = 0;

@@ -243,6 +243,14 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
     vpc::dos_close_all();
     EXPECT_EQ(c_file("h.xyh"), "1 2\n3 4\n");
     EXPECT_EQ(c_file("s.xyd"), "");
+    // A final Ctrl-Z glued to the last record's "//" ends the text cleanly.
+    write_file(drives.c / "z.xyc", "*\r\n    4\r\n 1 2  3 4//\x1a");
+    in = vpc::dos_fopen("z.xyc", "rb");
+    header = vpc::dos_fopen("h.xyh", "w+b");
+    segments = vpc::dos_fopen("s.xyd", "w+b");
+    EXPECT_EQ(load_xyc(in, "z.xyc", header, segments), 1);
+    vpc::dos_close_all();
+    EXPECT_EQ(c_file("s.xyd"), record(4, {{1, 2}, {3, 4}}));
 }
 
 // Control points, empty entries and zooms: nothing saved, back to the loop.
