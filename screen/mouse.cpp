@@ -119,7 +119,9 @@ int16_t pick_point(int16_t* right, int16_t* left, int16_t* row, int16_t* column,
     read_pointer(right, left, row, column);
     int16_t x = *column, y = *row;
     draw_cross(0, x, y, 5, save);
-    do {
+    // A button already reported by the first read counts: a click that
+    // comes and goes between two reads is not lost.
+    while (!*right && !*left) {
         read_pointer(right, left, row, column);
         if (*column != x || *row != y) {
             erase_cross(0, x, y, 5, save);
@@ -127,7 +129,7 @@ int16_t pick_point(int16_t* right, int16_t* left, int16_t* row, int16_t* column,
             y = *row;
             draw_cross(0, x, y, 5, save);
         }
-    } while (!*right && !*left);
+    }
     erase_cross(0, x, y, 5, save);
     const uint8_t value = read_pixel(0, *column, *row);
     if (wait == 1) wait_release(right, left, row, column);

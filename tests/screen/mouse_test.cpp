@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "screen/host_profile.h"
+#include "ui_harness.h"
 #include "screen_helpers.h"
 
 using namespace screen_test;
@@ -145,6 +146,25 @@ TEST(mouse, wait_click)
     wait_click(&right, &left);
     EXPECT_EQ(left, 1);
     EXPECT_EQ(right, 0);
+    mouse_present = 0;
+}
+
+// A scripted click whose press lands on the first read and whose release on
+// the next still ends the pick.
+TEST(mouse, pick_point_keeps_a_click_on_its_first_read)
+{
+    REQUIRE_CARD();
+    start(board::et4000, 480);
+    vpc::dev::key_clear();
+    if (!mouse_at(100, 50, false, false, 1)) GTEST_SKIP() << "no mouse driver";
+    mouse_present = 4;
+    ui_test::scripted s("click right\n");
+    ASSERT_TRUE(s.ok());
+    pointer p;
+    pick_point(&p.right, &p.left, &p.row, &p.column, 1);
+    EXPECT_EQ(p.right, 1);
+    EXPECT_EQ(p.left, 0);
+    EXPECT_TRUE(s.used_up());
     mouse_present = 0;
 }
 
