@@ -222,8 +222,6 @@ uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colo
     m.mouse = mouse_present > 0;
     mouse_divisor = 1;
 
-    int16_t count = 0, r0 = 0, c0 = 0;
-    if (wait == 1 && m.mouse) mouse_release_info(0, &count, &r0, &c0);
     // The keyboard's pointer starts at row 7 in the caller's column; the
     // mouse's at the caller's row and column.
     m.row = 7;
@@ -235,6 +233,10 @@ uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colo
     m.save_rows(0, int16_t(screen_width - 1), 0, bar_rows, bar_save);
     fill_box(0, bar_colour, nullptr, 0, 0, int16_t(items * m.sw), bar_rows);
     for (int i = 0; i < items; ++i) m.title_normal(i);
+    // Releases counted from here on end the menu; the bar is drawn first, so
+    // a wait for input already shows it.
+    int16_t count = 0, r0 = 0, c0 = 0;
+    if (wait == 1 && m.mouse) mouse_release_info(0, &count, &r0, &c0);
 
     int current = -1;
     int code = 27;
