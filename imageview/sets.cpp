@@ -1,7 +1,6 @@
 #include "imageview/sets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -120,225 +119,24 @@ int16_t fill_set_menu_rows() {
     return n;
 }
 
-namespace {
-
-// The chooser over a list of strings: the keyboard picker with the caller's
-// colours, its rows the strings themselves. Keys read as one number: an
-// ordinary character is its code, an extended key 256 + its scan code.
-constexpr int ext_key = 256;
-constexpr int k_enter = 13, k_esc = 27, k_backspace = 8;
-constexpr int k_up = ext_key + 0x48, k_down = ext_key + 0x50, k_pgup = ext_key + 0x49, k_pgdn = ext_key + 0x51;
-constexpr int k_home = ext_key + 0x47, k_end = ext_key + 0x4F, k_ins = ext_key + 0x52, k_del = ext_key + 0x53;
-// The typing row of the chooser is cleared in this attribute.
-constexpr int16_t typing_row_attr = 3;
-
-int read_list_key() {
-    const int c = vpc::getch();
-    return c == 0 ? ext_key + vpc::getch() : c;
-}
-
-struct entry_picker {
-    const char* const* entries;
-    int16_t x, y, width, count, rows, bottom, first, current;
-    int16_t list_attr, highlight_attr;
-
-    const char* text(int16_t e) const { return entries[e] ? entries[e] : ""; }
-    int16_t last() const { return int16_t(first + rows - 1); }
-    int16_t left() const { return int16_t(x + 1); }
-    int16_t right() const { return int16_t(x + width - 2); }
-    int16_t top() const { return int16_t(y + 1); }
-    int16_t inner_bottom() const { return int16_t(y + rows); }
-    void draw_row(int16_t e, int16_t attr) const {
-        if (e < first || e > last()) return;
-        text_put_string(left(), int16_t(y + 1 + e - first), int16_t(width - 2), attr, text(e));
-    }
-    void draw_all() const {
-        for (int16_t e = first; e <= last(); ++e) draw_row(e, e == current ? highlight_attr : list_attr);
-    }
-    void redraw() const {
-        text_clear_window(left(), right(), top(), inner_bottom(), list_attr);
-        draw_all();
-    }
-    void centre() { first = int16_t(std::clamp<int>(current - rows / 2, 0, count - rows)); }
-};
-
-// Below 0 when the entry sorts before the typed text (first n characters,
-// case ignored), 0 when equal, above 0 after.
-int compare_typed(const char* entry, const char* typed, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const int a = std::toupper(uint8_t(entry[i])), b = std::toupper(uint8_t(typed[i]));
-        if (a != b) return a - b;
-        if (!a) return 0;
-    }
-    return 0;
-}
-
-void search_typed(entry_picker& p, const char* typed) {
-    const size_t n = std::strlen(typed);
-    for (int16_t i = p.current; i < p.count; ++i) {
-        const int c = compare_typed(p.text(i), typed, n);
-        if (c == 0) {
-            p.current = i;
-            break;
-        }
-        if (c > 0) break;
-        p.current = i;
-    }
-    p.centre();
-    p.redraw();
-}
-
-// The type-ahead search started by a letter: 1 accept (Del), -1 cancel
-// (Esc), 0 go on with the list keys.
-int type_ahead(entry_picker& p, int first_key, int16_t text_attr) {
-    char typed[list_width] = {char(first_key), 0};
-    const int16_t row = int16_t(p.bottom + 1);
-    const auto show = [&] {
-        text_clear_window(p.x, int16_t(p.x + p.width - 1), row, row, typing_row_attr);
-        text_put_string(p.x, row, p.width, text_attr, typed);
-    };
-    p.current = 0;
-    show();
-    search_typed(p, typed);
-    int result = 0;
-    for (;;) {
-        const int k = read_list_key();
-        const size_t n = std::strlen(typed);
-        if (k >= 32 && k <= 126) {
-            if (n + 1 < sizeof typed) {
-                typed[n] = char(k);
-                typed[n + 1] = 0;
-            }
-            show();
-            search_typed(p, typed);
-        } else if (k == k_backspace) {
-            if (n > 0) typed[n - 1] = 0;
-            p.current = 0;
-            show();
-            if (typed[0]) {
-                search_typed(p, typed);
-            } else {
-                p.centre();
-                p.redraw();
-            }
-        } else if (k == k_esc) {
-            result = -1;
-            break;
-        } else if (k == k_del) {
-            result = 1;
-            break;
-        } else if (k == k_enter || k >= ext_key) {
-            break;
-        }
-    }
-    text_clear_window(p.x, int16_t(p.x + p.width - 1), row, row, typing_row_attr);
-    return result;
-}
-
-int16_t entry_key_loop(entry_picker& p, int16_t text_attr) {
-    for (;;) {
-        const int k = read_list_key();
-        const int16_t old = p.current;
-        switch (k) {
-        case k_down:
-        case k_up: {
-            const int16_t next = int16_t(p.current + (k == k_down ? 1 : -1));
-            if (next < 0 || next >= p.count) break;
-            p.draw_row(old, p.list_attr);
-            p.current = next;
-            if (next > p.last()) {
-                text_scroll_up(1, p.left(), p.right(), p.top(), p.inner_bottom(), p.list_attr);
-                ++p.first;
-            } else if (next < p.first) {
-                text_scroll_down(1, p.left(), p.right(), p.top(), p.inner_bottom(), p.list_attr);
-                --p.first;
-            }
-            p.draw_row(p.current, p.highlight_attr);
-            break;
-        }
-        case k_pgup:
-            p.draw_row(old, p.list_attr);
-            if (p.first != 0 && p.current == p.first) {
-                p.first = int16_t(std::max(0, p.first - p.rows));
-                p.current = p.first;
-                p.redraw();
-            } else {
-                p.current = p.first;
-            }
-            p.draw_row(p.current, p.highlight_attr);
-            break;
-        case k_pgdn:
-            p.draw_row(old, p.list_attr);
-            if (p.last() != p.count - 1 && p.current == p.last()) {
-                p.first = int16_t(std::min(p.count - p.rows, p.first + p.rows));
-                p.current = p.last();
-                p.redraw();
-            } else {
-                p.current = p.last();
-            }
-            p.draw_row(p.current, p.highlight_attr);
-            break;
-        case k_home:
-            p.draw_row(old, p.list_attr);
-            p.current = 0;
-            if (p.first != 0) {
-                p.first = 0;
-                p.redraw();
-            }
-            p.draw_row(p.current, p.highlight_attr);
-            break;
-        case k_end:
-            p.draw_row(old, p.list_attr);
-            p.current = int16_t(p.count - 1);
-            if (p.last() != p.count - 1) {
-                p.first = int16_t(p.count - p.rows);
-                p.redraw();
-            }
-            p.draw_row(p.current, p.highlight_attr);
-            break;
-        case k_enter:
-        case k_ins:
-        case k_del: return p.current;
-        case k_esc: return -1;
-        default:
-            if (k >= 0 && k < ext_key && std::isalpha(k)) {
-                const int e = type_ahead(p, k, text_attr);
-                if (e > 0) return p.current;
-                if (e < 0) return -1;
-            }
-            break;
-        }
-    }
-}
-
-}  // namespace
-
 int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* const* entries,
                          int16_t count, char* out, int16_t list_attribute, int16_t highlight_attribute,
                          int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute) {
     if (out) out[0] = 0;
-    if (!entries || count < 1 || count > list_capacity || height < 3 || width < 3) return -1;
-    entry_picker p{};
-    p.entries = entries;
-    p.x = x;
-    p.y = y;
-    p.width = width;
-    p.count = count;
-    p.rows = int16_t(std::min<int>(height - 2, count));
-    p.bottom = int16_t(y + p.rows + 1);
-    p.current = 0;
-    p.centre();
-    p.list_attr = list_attribute;
-    p.highlight_attr = highlight_attribute;
-    // Only the inside columns are cleared; the frame is drawn over its own.
-    text_clear_window(int16_t(x + 1), int16_t(x + width - 2), int16_t(y + 1), int16_t(p.bottom + 2), list_attribute);
-    text_box(x, int16_t(x + width - 1), y, p.bottom, frame_attribute);
-    text_put_string(x, int16_t(p.bottom + 2), width, help_attribute, "'Esc'=Quit  'Enter'=Choose file");
-    p.draw_all();
-    const int16_t chosen = entry_key_loop(p, help_attribute);
-    text_clear_window(x, int16_t(x + width - 1), int16_t(y - 1), int16_t(p.bottom + 2), exit_attribute);
+    if (!entries) return -1;
+    // The coloured keyboard picker over the strings themselves; it clears
+    // only the inside columns on opening (the frame is drawn over its own)
+    // and clears the typing row to attribute 3.
+    colour_picker_options options;
+    options.rows = entries;
+    options.clear_inside_only = true;
+    options.typing_row_attribute = 3;
+    // The picker's out is cut to a list row; the whole string is copied here.
+    const int16_t chosen = pick_list_colours(x, y, width, height, nullptr, count, nullptr, list_attribute,
+                                             highlight_attribute, frame_attribute, help_attribute, exit_attribute,
+                                             options);
     if (chosen < 0 || chosen >= count) return -1;
-    if (out) std::snprintf(out, name_field, "%s", p.text(chosen));
+    if (out) std::snprintf(out, name_field, "%s", entries[chosen] ? entries[chosen] : "");
     return chosen;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "pc/vpc.h"
@@ -41,7 +42,13 @@ struct picker {
     int16_t first;    // first entry shown
     int16_t current;  // the current entry
     int16_t list_attr, highlight_attr, frame_attr;
+    const char* const* source = nullptr;  // the caller's rows; null: list_lines
 
+    const char* text(int16_t entry) const
+    {
+        if (!source) return list_lines[entry];
+        return source[entry] ? source[entry] : "";
+    }
     int16_t last() const { return int16_t(first + rows - 1); }
     int16_t inner_left() const { return int16_t(x + 1); }
     int16_t inner_right() const { return int16_t(x + width - 2); }
@@ -51,7 +58,7 @@ struct picker {
     void draw_row(int16_t entry, int16_t attr) const
     {
         if (entry < first || entry > last()) return;
-        text_put_string(inner_left(), int16_t(y + 1 + entry - first), int16_t(width - 2), attr, list_lines[entry]);
+        text_put_string(inner_left(), int16_t(y + 1 + entry - first), int16_t(width - 2), attr, text(entry));
     }
     void draw_all() const
     {
@@ -90,7 +97,10 @@ int16_t finish(const picker& p, int16_t chosen, int16_t exit_attr, char* out)
 {
     text_clear_window(p.x, int16_t(p.x + p.width - 1), int16_t(p.y - 1), int16_t(p.bottom + 2), exit_attr);
     if (chosen < 0) return -1;
-    if (out) {
+    if (!out) return chosen;
+    if (p.source) {
+        std::snprintf(out, list_width, "%s", p.text(chosen));
+    } else {
         std::memcpy(out, list_lines[chosen], list_width);
         out[list_width - 1] = 0;
     }
@@ -122,7 +132,7 @@ void search(picker& p, const char* typed)
 {
     const size_t n = std::strlen(typed);
     for (int16_t i = p.current; i < p.count; ++i) {
-        const int c = compare_prefix(list_lines[i], typed, n);
+        const int c = compare_prefix(p.text(i), typed, n);
         if (c == 0) {
             p.current = i;
             break;
@@ -248,7 +258,7 @@ int16_t key_loop(picker& p, bool (*starts_typing)(int), const typing_style& styl
         case key_del: return p.current;
         case key_esc: return -1;
         default:
-            if (k < extended && starts_typing(k)) {
+            if (k >= 0 && k < extended && starts_typing(k)) {
                 const typing_end e = type_ahead(p, k, style);
                 if (e == typing_end::accept) return p.current;
                 if (e == typing_end::cancel) return -1;
@@ -290,21 +300,33 @@ int16_t pick_list_keys(int16_t x, int16_t y, int16_t width, int16_t height, cons
     return finish(p, key_loop(p, letter_digit_or_dash, style), cleared_attr, out);
 }
 
-int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count,
+int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
                           char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
                           int16_t help_attribute, int16_t exit_attribute)
+{
+    return pick_list_colours(x, y, width, height, lines, count, out, list_attribute, highlight_attribute,
+                             frame_attribute, help_attribute, exit_attribute, colour_picker_options{});
+}
+
+int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count,
+                          char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+                          int16_t help_attribute, int16_t exit_attribute, const colour_picker_options& options)
 {
     picker p;
     if (!set_up(p, x, y, width, height, count, 0, out)) return -1;
     p.list_attr = list_attribute;
     p.highlight_attr = highlight_attribute;
     p.frame_attr = frame_attribute;
+    p.source = options.rows;
     const int16_t b = p.bottom;
-    text_clear_window(x, int16_t(x + width - 1), int16_t(y + 1), int16_t(b + 2), p.list_attr);
+    const int16_t clear_left = options.clear_inside_only ? int16_t(x + 1) : x;
+    const int16_t clear_right = int16_t(x + width - (options.clear_inside_only ? 2 : 1));
+    text_clear_window(clear_left, clear_right, int16_t(y + 1), int16_t(b + 2), p.list_attr);
     text_box(x, int16_t(x + width - 1), y, b, p.frame_attr);
     text_put_string(x, int16_t(b + 2), width, help_attribute, "'Esc'=Quit  'Enter'=Choose file");
     p.draw_all();
-    const typing_style style = {list_attribute, help_attribute, list_attribute};
+    const int16_t typing_attr = options.typing_row_attribute < 0 ? list_attribute : options.typing_row_attribute;
+    const typing_style style = {typing_attr, help_attribute, typing_attr};
     return finish(p, key_loop(p, letter, style), exit_attribute, out);
 }
 

@@ -1,7 +1,8 @@
 // Framed text-mode lists from which the user picks one row: a mouse picker
 // and a keyboard picker with type-ahead search behind pick_list, and a
 // keyboard picker with the caller's colours. All of them show the rows of
-// list_lines, whatever list the caller passes.
+// list_lines, whatever list the caller passes; the coloured picker can be
+// given rows of its own instead (colour_picker_options).
 //
 // Geometry: the frame runs from column x to x + width - 1 and from row y to
 // the bottom row B; it holds height - 2 list rows, or count rows (the frame
@@ -32,3 +33,21 @@ int16_t pick_list_keys(int16_t x, int16_t y, int16_t width, int16_t height, cons
 int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
                           char* out, int16_t list_attribute, int16_t highlight_attribute,
                           int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute);
+
+// What a caller may change in the coloured keyboard picker beyond its
+// attributes. The defaults give pick_list_colours above.
+struct colour_picker_options {
+    // The rows shown and searched, count of them, instead of list_lines (a
+    // null row shows empty); out then gets the row cut to list_width bytes
+    // with its NUL. list_lines is neither read nor written.
+    const char* const* rows = nullptr;
+    // On opening, clear only columns x + 1 to x + width - 2 (not x to
+    // x + width - 1); the frame is drawn over its own columns.
+    bool clear_inside_only = false;
+    // Attribute the typing row is cleared to; below 0: the list attribute.
+    int16_t typing_row_attribute = -1;
+};
+int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
+                          char* out, int16_t list_attribute, int16_t highlight_attribute,
+                          int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute,
+                          const colour_picker_options& options);
