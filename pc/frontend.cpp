@@ -55,7 +55,10 @@ int peek_byte(int timeout_ms = -1)
     if (in_ended) return -1;
     if (timeout_ms >= 0) {
         pollfd p{0, POLLIN, 0};
-        if (::poll(&p, 1, timeout_ms) == 0) return -2;
+        const int r = ::poll(&p, 1, timeout_ms);
+        // An interrupted wait is a wait that found nothing: the blocking read
+        // below must never run for a key-waiting test.
+        if (r == 0 || (r < 0 && errno == EINTR)) return -2;
     }
     for (;;) {
         const ssize_t n = ::read(0, in_buf, sizeof in_buf);
@@ -240,7 +243,7 @@ void terminal_raw()
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(0, TCSANOW, &t) != 0) return;
     raw_on = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_on_signal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) std::signal(sig, restore_on_signal);
 }
 
 void terminal_restore()

@@ -168,6 +168,19 @@ void key_down(const SDL_KeyboardEvent& k)
             dev::key_push(s.ascii, s.scan);
             return;
         }
+    // The keypad without Num Lock is the cursor block; with it, its digits
+    // arrive as text input.
+    static const special keypad[] = {
+        {SDLK_KP_8, 0, 0x48}, {SDLK_KP_2, 0, 0x50}, {SDLK_KP_4, 0, 0x4B}, {SDLK_KP_6, 0, 0x4D},
+        {SDLK_KP_7, 0, 0x47}, {SDLK_KP_1, 0, 0x4F}, {SDLK_KP_9, 0, 0x49}, {SDLK_KP_3, 0, 0x51},
+        {SDLK_KP_0, 0, 0x52}, {SDLK_KP_PERIOD, 0, 0x53},
+    };
+    if (!(mod & KMOD_NUM))
+        for (const special& s : keypad)
+            if (s.sym == sym) {
+                dev::key_push(s.ascii, s.scan);
+                return;
+            }
     if (sym >= SDLK_a && sym <= SDLK_z) {
         const uint8_t scan = scan_of_char(uint8_t(sym));
         if (mod & KMOD_ALT) dev::key_push(0, scan);

@@ -1,5 +1,6 @@
 // Start-up: the settings (VPC_* variables), the choice of the front end, the
 // devices powered on, and the shut-down that runs at exit.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,10 +99,16 @@ void pc_start(program_kind kind, const char* program_name)
     std::vector<fe::script_step> steps;
     const std::string script = setting("VPC_SCRIPT");
     if (!script.empty()) {
+        // A directory opens for reading on Linux and reads as nothing: it
+        // would pass for an empty script.
+        struct stat st;
+        if (::stat(script.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            refuse("VPC_SCRIPT=" + script + " is a directory, not a script", status_bad_setting);
         std::ifstream in(script, std::ios::binary);
         if (!in) refuse("VPC_SCRIPT=" + script + ": cannot open: " + std::strerror(errno), status_bad_setting);
         std::ostringstream text;
-        text << in.rdbuf();
+        if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
+        if (in.bad()) refuse("VPC_SCRIPT=" + script + ": cannot read", status_bad_setting);
         std::string err;
         if (!fe::script_parse(text.str(), steps, err)) refuse("script " + script + ", " + err, status_bad_setting);
     }

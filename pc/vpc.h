@@ -91,7 +91,9 @@ void poke(uint16_t seg, uint16_t off, uint16_t value);
 
 // ---------------------------------------------------------------- keyboard
 
-// Key-waiting test; never takes a script step and never blocks.
+// Key-waiting test; never blocks. While the program draws between tests it
+// takes no script step and no key from a pipe; a long run of tests with
+// nothing drawn in between is a wait for input, and then it takes the next.
 bool kbhit();
 // Unbuffered read without echo: waits for a key. An extended key arrives as
 // 0, then its scan code on the next call. At the end of the input (a pipe

@@ -120,6 +120,7 @@ TEST(frontend_settings, values_and_display)
         {{"VPC_MOUSE=maybe"}, {"console"}, 2, "", "VPC_MOUSE=maybe"},
         {{"VPC_SCALE=0"}, {"console"}, 2, "", "VPC_SCALE=0"},
         {{"VPC_SCRIPT=/no/such/script"}, {"graphics"}, 2, "", "VPC_SCRIPT=/no/such/script"},
+        {{"VPC_SCRIPT=/"}, {"graphics", "k"}, 2, "", "VPC_SCRIPT=/ is a directory"},
         {{}, {"graphics", "k"}, 1, "", "no display is reachable"},
         {{"VPC_DISPLAY=window"}, {"graphics", "k"}, 1, "", "no display is reachable"},
         {{}, {"console", "k"}, 0, "k:97\n", ""},
