@@ -260,12 +260,17 @@ void enter_line(digitize_run& run) {
             break;
         }
     } else if (n == 1) {
+        // A control point needs both texts: a blank answer (or Esc) drops the
+        // point, since a missing word would shift every later field of the
+        // digitizing file for its reader.
+        const auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
         const std::string lat = ask("give", "latitude");
-        std::fseek(run.header, 0, SEEK_END);
-        std::fprintf(run.header, "%s ", lat.c_str());
+        if (blank(lat)) return;
         const std::string lon = ask("give", "longitude");
+        if (blank(lon)) return;
         std::fseek(run.header, 0, SEEK_END);
-        std::fprintf(run.header, "%s\n%9.4lf %9.4lf\n", lon.c_str(), current_line.X[0], current_line.Y[0]);
+        std::fprintf(run.header, "%s %s\n%9.4lf %9.4lf\n", lat.c_str(), lon.c_str(), current_line.X[0],
+                     current_line.Y[0]);
         std::fflush(run.header);
     } else if (!run.header_closed) {
         std::fseek(run.header, 0, SEEK_END);

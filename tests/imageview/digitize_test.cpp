@@ -279,6 +279,19 @@ TEST_F(digitize, control_points_and_zoom_return_without_saving) {
     EXPECT_EQ(cross_plus, 0);
 }
 
+// A control point left with Esc or a blank answer at either prompt is not
+// written: a missing word would shift every later field of the file.
+TEST_F(digitize, control_point_without_both_texts_is_dropped) {
+    const std::string point = pick(200, 401) + close_pick(200, 401);
+    const std::string steps = answer("survey.new") + menu(1) + answer("7") + point + "key Esc\n" + menu(1) + point +
+                              answer("45.25") + "key Esc\n" + menu(1) + point + answer(" ") + menu(1) + point +
+                              answer("45.25") + answer("-122.5") + menu(6);
+    scripted run(steps);
+    EXPECT_EQ(digitize_lines(), 0);
+    EXPECT_TRUE(run.used_up());
+    EXPECT_EQ(c_file("tarnu.xyh"), "45.25 -122.5\n 200.0000  401.0000\n");
+}
+
 // A loaded file, a new closed line, a fetched and edited line, and the
 // rewrite at Quit, which ends the program.
 TEST_F(digitize, lines_saved_and_file_rewritten) {
