@@ -17,30 +17,13 @@
 #include "screen/draw.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
+#include "pc/binio.h"
 
 namespace {
 
-// Little-endian fields of the line files; false at the end of the file.
-bool read_i16(std::FILE* f, int16_t& v) {
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
-
-bool read_i32(std::FILE* f, int32_t& v) {
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, f) != 4) return false;
-    v = int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
-    return true;
-}
-
-bool read_f32(std::FILE* f, float& v) {
-    int32_t bits = 0;
-    if (!read_i32(f, bits)) return false;
-    std::memcpy(&v, &bits, sizeof v);
-    return true;
-}
+using binio::read_float32;
+using binio::read_int16;
+using binio::read_int32;
 
 // Both files of an open line file, closed at the end.
 struct line_file_pair {
@@ -131,26 +114,26 @@ int16_t plot_line_file(const char* name, int16_t colour) {
     std::setvbuf(files.bin, bin_stream_buffer, _IOFBF, sizeof bin_stream_buffer);
 
     int16_t count = 0;
-    if (!read_i16(files.hdr, count)) return 1;
+    if (!read_int16(files.hdr, count)) return 1;
     for (int32_t i = 0; i < count; ++i) {
         int32_t offset = 0;
         float box[4];
         // A short index ends the file: its counts lie.
-        if (!read_i32(files.hdr, offset) || !read_f32(files.hdr, box[0]) || !read_f32(files.hdr, box[1]) ||
-            !read_f32(files.hdr, box[2]) || !read_f32(files.hdr, box[3]))
+        if (!read_int32(files.hdr, offset) || !read_float32(files.hdr, box[0]) || !read_float32(files.hdr, box[1]) ||
+            !read_float32(files.hdr, box[2]) || !read_float32(files.hdr, box[3]))
             break;
         const bool outside = box[0] > view_extent.max_lon || box[2] > view_extent.max_lat ||
                              box[1] < view_extent.min_lon || box[3] < view_extent.min_lat;
         int16_t npts = 0;
         float seg_box[4];
-        if (!outside && offset >= 0 && std::fseek(files.bin, offset, SEEK_SET) == 0 && read_i16(files.bin, npts) &&
-            read_f32(files.bin, seg_box[0]) && read_f32(files.bin, seg_box[1]) && read_f32(files.bin, seg_box[2]) &&
-            read_f32(files.bin, seg_box[3])) {
+        if (!outside && offset >= 0 && std::fseek(files.bin, offset, SEEK_SET) == 0 && read_int16(files.bin, npts) &&
+            read_float32(files.bin, seg_box[0]) && read_float32(files.bin, seg_box[1]) && read_float32(files.bin, seg_box[2]) &&
+            read_float32(files.bin, seg_box[3])) {
             double px = 0, py = 0;
             int32_t pcol = 0, prow = 0;
             for (int32_t k = 0; k < npts; ++k) {
                 float lat = 0, lon = 0;
-                if (!read_f32(files.bin, lat) || !read_f32(files.bin, lon)) break;
+                if (!read_float32(files.bin, lat) || !read_float32(files.bin, lon)) break;
                 double x = 0, y = 0;
                 ll_to_screen(&x, &y, lat, lon);
                 // Truncated towards zero like the stored positions.

@@ -16,6 +16,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "pc/binio.h"
 
 namespace {
 
@@ -45,17 +46,8 @@ struct channel_file {
     ~channel_file() { close(); }
 };
 
-bool read_int16(std::FILE* f, int16_t& v) {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
-
-bool write_int16(std::FILE* f, int16_t v) {
-    const uint8_t b[2] = {uint8_t(uint16_t(v) & 0xFF), uint8_t(uint16_t(v) >> 8)};
-    return std::fwrite(b, 1, 2, f) == 2;
-}
+using binio::read_int16;
+using binio::write_int16;
 
 // Reads one line of `line_bytes` into buf and passes over the next `skip`
 // lines: in one block when small, else with a seek. False when the line is

@@ -22,6 +22,7 @@
 #include "screen/menubar.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
+#include "pc/binio.h"
 
 digitized_line current_line;
 segment_scratch scratch_line;
@@ -47,12 +48,7 @@ void put_f64(std::FILE* f, double v) {
     std::fwrite(b, 1, 8, f);
 }
 
-bool get_i16(std::FILE* f, int16_t& v) {
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
+using binio::read_int16;
 
 bool get_f64(std::FILE* f, double& v) {
     unsigned char b[8];
@@ -67,8 +63,8 @@ bool get_f64(std::FILE* f, double& v) {
 // each): 1, 0 at a clean end of the file, -1 for a short record, -2 for a
 // count outside 1..1000 (nothing read past the count).
 int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
-    if (!get_i16(f, attr)) return 0;
-    if (!get_i16(f, n)) return -1;
+    if (!read_int16(f, attr)) return 0;
+    if (!read_int16(f, n)) return -1;
     if (n < 1 || n > line_point_max) return -2;
     for (int k = 0; k < n; ++k)
         if (!get_f64(f, X[k])) return -1;

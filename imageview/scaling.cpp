@@ -18,6 +18,7 @@
 #include "screen/pickers.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
+#include "pc/binio.h"
 
 int16_t stretch_table[label_slot_count][256];
 rgb_palette scratch_palette;
@@ -68,12 +69,7 @@ int value_key(const key_read& k, int& sign) {
 
 bool valid_slot(int16_t k) { return k >= 0 && k < label_slot_count; }
 
-bool read_int16(std::FILE* f, int16_t& v) {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
+using binio::read_int16;
 
 bool same_nocase(const char* a, const char* b) {
     if (!a || !b) return false;

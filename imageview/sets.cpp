@@ -20,6 +20,7 @@
 #include "screen/pickers.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
+#include "pc/binio.h"
 
 std::FILE* set_image_stream = nullptr;
 
@@ -38,12 +39,7 @@ constexpr const char* row_exit = "x -- exit set";
 
 int16_t set_count() { return int16_t(std::clamp<int>(set_size, 0, label_slot_count)); }
 
-bool read_int16(std::FILE* f, int16_t& v) {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
+using binio::read_int16;
 
 // The colour table of an image: its palette command, else its table file,
 // else the grey ramp.

@@ -15,6 +15,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "pc/binio.h"
 
 view_state view;
 view_limits view_extent;
@@ -25,17 +26,8 @@ namespace {
 // Stream buffer of the open image file.
 char image_buffer[image_stream_buffer];
 
-bool read_int16(std::FILE* f, int16_t& v) {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
-
-bool write_int16(std::FILE* f, int16_t v) {
-    const uint8_t b[2] = {uint8_t(uint16_t(v) & 0xFF), uint8_t(uint16_t(v) >> 8)};
-    return std::fwrite(b, 1, 2, f) == 2;
-}
+using binio::read_int16;
+using binio::write_int16;
 
 int sample_bytes(const image_label& label) { return label.sample_bits == 16 ? 2 : 1; }
 

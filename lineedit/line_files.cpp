@@ -61,9 +61,6 @@ void close_file(std::FILE*& f)
     f = nullptr;
 }
 
-bool read_bytes(std::FILE* f, uint8_t* b, size_t n) { return std::fread(b, 1, n, f) == n; }
-bool write_bytes(std::FILE* f, const uint8_t* b, size_t n) { return std::fwrite(b, 1, n, f) == n; }
-
 bool write_box(std::FILE* f, const float box[4])
 {
     for (int k = 0; k < 4; ++k)
@@ -134,53 +131,6 @@ const char* line_error_text(int16_t code)
     case line_write_failed: return "it could not be written";
     default: return "it cannot be read";
     }
-}
-
-// ---------------------------------------------------------------- field helpers
-
-bool read_int16(std::FILE* f, int16_t& v)
-{
-    uint8_t b[2];
-    if (!read_bytes(f, b, 2)) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
-
-bool read_int32(std::FILE* f, int32_t& v)
-{
-    uint8_t b[4];
-    if (!read_bytes(f, b, 4)) return false;
-    v = int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
-    return true;
-}
-
-bool read_float32(std::FILE* f, float& v)
-{
-    int32_t bits;
-    if (!read_int32(f, bits)) return false;
-    std::memcpy(&v, &bits, 4);
-    return true;
-}
-
-bool write_int16(std::FILE* f, int16_t v)
-{
-    const uint16_t u = uint16_t(v);
-    const uint8_t b[2] = {uint8_t(u), uint8_t(u >> 8)};
-    return write_bytes(f, b, 2);
-}
-
-bool write_int32(std::FILE* f, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    return write_bytes(f, b, 4);
-}
-
-bool write_float32(std::FILE* f, float v)
-{
-    int32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return write_int32(f, bits);
 }
 
 // ---------------------------------------------------------------- line files

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include "pc/binio.h"
 
 // ---------------------------------------------------------------- records
 
@@ -99,12 +100,12 @@ const char* line_error_text(int16_t code);
 
 // ---------------------------------------------------------------- field helpers
 
-bool read_int16(std::FILE* f, int16_t& v);
-bool read_int32(std::FILE* f, int32_t& v);
-bool read_float32(std::FILE* f, float& v);
-bool write_int16(std::FILE* f, int16_t v);
-bool write_int32(std::FILE* f, int32_t v);
-bool write_float32(std::FILE* f, float v);
+using binio::read_float32;
+using binio::read_int16;
+using binio::read_int32;
+using binio::write_float32;
+using binio::write_int16;
+using binio::write_int32;
 
 // ---------------------------------------------------------------- line files
 

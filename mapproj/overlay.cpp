@@ -10,6 +10,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/text.h"
+#include "pc/binio.h"
 
 const char* const map_file_names[map_file_count] = {
     "coast.dat", "namap.dat", "samap.dat", "eumap.dat", "aimap.dat",
@@ -431,20 +432,8 @@ int16_t draw_fine_graticule(const uint16_t* font, int16_t line_colour, int16_t l
 
 namespace {
 
-bool read_int16(std::FILE* f, int16_t& v)
-{
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(uint16_t(b[0] | (b[1] << 8)));
-    return true;
-}
-
-void write_int16(std::FILE* f, int16_t v)
-{
-    const uint16_t u = uint16_t(v);
-    const unsigned char b[2] = {static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
+using binio::read_int16;
+using binio::write_int16;
 
 }  // namespace
 

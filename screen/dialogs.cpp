@@ -13,6 +13,7 @@
 #include "screen/driver.h"
 #include "screen/host_profile.h"
 #include "screen/text.h"
+#include "pc/binio.h"
 
 namespace {
 
@@ -74,19 +75,8 @@ std::FILE* popup_stream()
     return save_file_1;
 }
 
-bool read_word16(std::FILE* f, int16_t& v)
-{
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = int16_t(b[0] | (b[1] << 8));
-    return true;
-}
-
-bool write_word16(std::FILE* f, int16_t v)
-{
-    const unsigned char b[2] = {uint8_t(v & 0xFF), uint8_t((uint16_t(v) >> 8) & 0xFF)};
-    return std::fwrite(b, 1, 2, f) == 2;
-}
+using binio::read_int16;
+using binio::write_int16;
 
 // One run of a pop-up menu: its texts, box and colours.
 struct popup {
@@ -341,7 +331,7 @@ int16_t save_box_file(int16_t x, int16_t y, int16_t w, int16_t h, std::FILE* str
         y + h > screen_height)
         return -1;
     std::rewind(stream);
-    if (!write_word16(stream, h) || !write_word16(stream, w)) return -1;
+    if (!write_int16(stream, h) || !write_int16(stream, w)) return -1;
     std::vector<uint8_t> row(static_cast<size_t>(w));
     for (int16_t j = 0; j < h; ++j) {
         read_span(0, x, int16_t(x + w - 1), int16_t(y + j), row.data());
@@ -355,7 +345,7 @@ int16_t restore_box_file(int16_t x, int16_t y, int16_t, int16_t, std::FILE* stre
     if (!stream) return -1;
     std::rewind(stream);
     int16_t h = 0, w = 0;
-    if (!read_word16(stream, h) || !read_word16(stream, w)) return -1;
+    if (!read_int16(stream, h) || !read_int16(stream, w)) return -1;
     if (h <= 0 || w <= 0 || w > popup_buffer_size || w > screen_width || h > screen_height) return -1;
     int32_t left = x, top = y;
     if (left + w > screen_width) left = screen_width - w;
