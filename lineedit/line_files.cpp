@@ -106,6 +106,25 @@ int16_t read_temp_data(int16_t record, segment_data& s)
 
 double shift_of(double d) { return shift_count > 0 ? d : 0.0; }
 
+void say_counts_differ(const std::string& line, int16_t bin_count, int16_t hdr_count)
+{
+    vpc::con_printf("'%s.bin' holds %d segments but '%s.hdr' indexes %d: the line files do not agree.\n\n",
+                    line.c_str(), bin_count, line.c_str(), hdr_count);
+}
+
+// The count at the head of one line file; a message when it cannot be read.
+bool read_count_of(const std::string& file, int16_t& count)
+{
+    dos_file f(file, "rb");
+    if (!f) {
+        vpc::con_printf("Could not open '%s' to read.\n\n", file.c_str());
+        return false;
+    }
+    const int16_t r = read_segment_total(f.f, count);
+    if (r != line_ok) vpc::con_printf("The segment count of '%s': %s.\n\n", file.c_str(), line_error_text(r));
+    return r == line_ok;
+}
+
 }  // namespace
 
 void reset_line_state()
@@ -139,6 +158,15 @@ int16_t read_segment_total(std::FILE* f, int16_t& count)
 {
     if (!read_int16(f, count)) return line_short;
     return count < 0 ? line_negative_count : line_ok;
+}
+
+int16_t check_line_counts(const std::string& line)
+{
+    int16_t bin_count = 0, hdr_count = 0;
+    if (!read_count_of(line + ".bin", bin_count) || !read_count_of(line + ".hdr", hdr_count)) return -1;
+    if (bin_count == hdr_count) return 0;
+    say_counts_differ(line, bin_count, hdr_count);
+    return -1;
 }
 
 int16_t read_index_entry(std::FILE* hdr, segment_index_entry& e)
@@ -300,31 +328,36 @@ int16_t write_raw(std::string& name, const std::string& line)
         else vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
     }
 
-    // 2. the output name, asking before an existing file is replaced
+    // 2. the output name, asking before an existing file is replaced, again
+    // for every other name typed while it names an existing file
     std::string path = name + ".raw";
-    if (std::FILE* probe = vpc::dos_fopen(path, "rt")) {
+    while (std::FILE* probe = vpc::dos_fopen(path, "rt")) {
         vpc::dos_fclose(probe);
         vpc::con_printf("\n\nFile '%s' already exits.  Do you want to overwrite it?  (y or n)\n\n", path.c_str());
-        if (vpc::getch() != 'y') {
-            vpc::con_printf("Give new file name.\n");
-            std::string word;
-            if (!vpc::con_read_word(word)) {
-                vpc::con_printf("No file name given.  Quiting -- changes will be lost.\n\n");
-                return -1;
-            }
-            name = word.substr(0, word.find('.'));
-            path = name + ".raw";
+        if (vpc::getch() == 'y') break;
+        vpc::con_printf("Give new file name.\n");
+        std::string word;
+        if (!vpc::con_read_word(word)) {
+            vpc::con_printf("No file name given.  Nothing is written.\n\n");
+            return -1;
         }
+        name = word.substr(0, word.find('.'));
+        path = name + ".raw";
     }
 
-    // 4 (before the output is created, so that a missing line leaves any
-    // file of the output's name alone). The .hdr count is passed over.
+    // 4 (before the output is created, so that a missing line, or one whose
+    // .bin and .hdr disagree, leaves any file of the output's name alone).
     dos_file bin(line + ".bin", "rb");
     dos_file hdr(line + ".hdr", "rb");
     int16_t bin_count = 0, hdr_count = 0;
     if (!bin || !hdr || read_segment_total(bin.f, bin_count) != line_ok ||
         read_segment_total(hdr.f, hdr_count) != line_ok) {
-        vpc::con_printf("Could not read the line files of '%s'.  Quiting -- changes will be lost.\n\n", line.c_str());
+        vpc::con_printf("Could not read the line files of '%s'.  Nothing is written.\n\n", line.c_str());
+        return -1;
+    }
+    if (bin_count != hdr_count) {
+        say_counts_differ(line, bin_count, hdr_count);
+        vpc::con_printf("The line text of '%s' could not hold every segment.  Nothing is written.\n\n", line.c_str());
         return -1;
     }
 
@@ -387,8 +420,10 @@ int16_t write_raw(std::string& name, const std::string& line)
             r = read_bin_data(bin.f, entry.offset, s);
             ++unchanged;
         } else {
+            // A live segment that the output cannot hold: the text is incomplete.
             vpc::con_printf("\nSegment %d has no data and is left out.\n", i);
             write = false;
+            result = -1;
         }
         if (r != line_ok) {
             vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
@@ -408,7 +443,7 @@ int16_t write_raw(std::string& name, const std::string& line)
                     path.c_str(), changed, gone);
     std::fputs(skarvel_raw_format.after_last, out.f);
     if (!out.close()) {
-        vpc::con_printf("Could not write '%s'.  Changes will be lost.\n\n", path.c_str());
+        vpc::con_printf("Could not write '%s': it is incomplete.\n\n", path.c_str());
         result = -1;
     }
     if (deleted_file) std::fflush(deleted_file);

@@ -112,6 +112,10 @@ using binio::write_int32;
 // The int16 count at the start of a .bin or .hdr: line_ok, line_short or
 // line_negative_count.
 int16_t read_segment_total(std::FILE* f, int16_t& count);
+// Reads the counts at the heads of <line>.bin and <line>.hdr: 0 when both
+// can be read and agree; else -1, with a message that says which file
+// cannot be read or that the counts differ.
+int16_t check_line_counts(const std::string& line);
 // The next .hdr entry.
 int16_t read_index_entry(std::FILE* hdr, segment_index_entry& e);
 // The head of the segment at the file position (npts checked not negative).
@@ -180,8 +184,11 @@ void write_raw_segment(std::FILE* out, const raw_format& format, int32_t attribu
 // Writes <name>.raw from the edited line (line: its base name) and
 // "skarvel.raw" from its deleted segments. name is the base name on entry
 // and the name of the file written (with ".raw") on return; the user may
-// give another one when the file exists. -1 when nothing could be written
-// or a line file could not be read, else 0.
+// give another one when the file exists, and is asked again while the name
+// typed is that of an existing file. -1 when the output does not hold every
+// live segment of the line (nothing written when the line files cannot be
+// read or their counts differ, an incomplete file when a segment cannot be
+// read or a write fails), else 0.
 int16_t write_raw(std::string& name, const std::string& line);
 
 // Overwrites the attribute of segment i in <line>.atr and sets the buffer's

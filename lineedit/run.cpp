@@ -155,8 +155,17 @@ void finish_run()
         }
     }
     name = output_name;
-    write_raw(name, edited_name());
+    const int16_t written = write_raw(name, edited_name());
     set_field(output_name, cut_at_dot(name));
+    if (written < 0) {
+        // reorder would rebuild the line files from a text that lacks
+        // segments; the work files still hold every change.
+        vpc::con_printf("'%s.raw' does not hold the whole line, so it is not to be processed into binary files.\n",
+                        output_name);
+        vpc::con_printf("The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
+                        "before skarvel is run again, which starts them anew.\n\n");
+        return;
+    }
     vpc::con_printf("Do you want to process '%s.raw' into binary files?  (y or n)\n\n", output_name);
     if (vpc::getch() == 'y') {
         close_work_files();
@@ -235,6 +244,9 @@ int skarvel_run(int argc, char** argv)
     }
     edited_line = row;
     vpc::con_printf("\n\nEditing '%s'\n\n", edited_name());
+    if (check_line_counts(edited_name()) < 0)
+        vpc::con_printf("Changes to '%s' cannot be written to a line text; they would stay in the work files only.\n\n",
+                        edited_name());
 
     background_count = 0;
     for (;;) {

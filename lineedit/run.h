@@ -27,7 +27,8 @@ int16_t load_line_names();
 void run_reorder(const char* name);
 
 // The keep-changes dialogue after the command loop (only when changes were
-// made); the .raw is written and reorder offered.
+// made); the .raw is written and reorder offered, unless the .raw does not
+// hold the whole line: then the work files are named as holding the changes.
 void finish_run();
 
 // The whole run; the exit status.
