@@ -160,7 +160,7 @@ void finish_run()
     if (written < 0) {
         // reorder would rebuild the line files from a text that lacks
         // segments; the work files still hold every change.
-        vpc::con_printf("'%s.raw' does not hold the whole line, so it is not to be processed into binary files.\n",
+        vpc::con_printf("The line text '%s.raw' was not written in full, so it is not to be processed into binary files.\n",
                         output_name);
         vpc::con_printf("The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
                         "before skarvel is run again, which starts them anew.\n\n");

@@ -363,6 +363,16 @@ TEST_F(line_files, write_raw_of_broken_line_files)
     EXPECT_NE(vpc::fe::transcript_take().find("Segment 1 of 'coast': its offset lies outside the file."),
               std::string::npos);
 
+    // A live segment past the .bin's count with no work-file record cannot
+    // be written: the output is incomplete.
+    write(dir / "coast", make(coast()));
+    segment_count = 4;
+    segment_state[3] = state_outside;
+    name = "out";
+    type("y");
+    EXPECT_EQ(write_raw(name, "coast"), -1);
+    EXPECT_NE(vpc::fe::transcript_take().find("Segment 3 has no data and is left out."), std::string::npos);
+
     save(dir / "old.raw", "old");
     type("y");
     name = "old";

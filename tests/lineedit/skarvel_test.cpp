@@ -122,6 +122,74 @@ TEST_F(skarvel_run, hand_over_to_reorder)
     EXPECT_TRUE(fs::exists(dir / "coast.raw"));
 }
 
+// A line text that cannot hold the whole line is never handed to reorder:
+// the stub on the path is not started, and the work files, which still hold
+// the added segment, are kept and named.
+TEST_F(skarvel_run, no_hand_over_of_an_incomplete_line_text)
+{
+    const fs::path fake = dir / "nobin" / "reorder";
+    std::ofstream(fake) << "#!/bin/sh\necho \"$0 $@\" > reorder_args.txt\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    const dataset whole = make(coast());
+    dataset short_hdr = whole, long_hdr = whole;
+    short_hdr.hdr = short_hdr.hdr.substr(0, 2 + 2 * 20);  // 2 of the 3 segments
+    short_hdr.hdr[0] = 2;
+    long_hdr.hdr[0] = 4;
+    struct {
+        const char* what;
+        const dataset& line;
+        bool full_disk;  // coast.raw leads to a device that takes no data
+        const char* said;
+    } cases[] = {
+        {"full disk", whole, true, "Could not write 'coast.raw': it is incomplete.\n\n"},
+        {"short .hdr", short_hdr, false,
+         "'coast.bin' holds 3 segments but 'coast.hdr' indexes 2: the line files do not agree.\n\n"},
+        {"long .hdr", long_hdr, false,
+         "'coast.bin' holds 3 segments but 'coast.hdr' indexes 4: the line files do not agree.\n\n"},
+    };
+    const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
+    for (const auto& c : cases) {
+        write(dir / "coast", c.line);
+        fs::remove(dir / "coast.raw");
+        if (c.full_disk) fs::create_symlink("/dev/full", dir / "coast.raw");
+        // keep the changes, keep the name, overwrite (only asked on the full disk), process
+        EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey n\nkey y\nkey y\n"), 0) << out;
+        EXPECT_TRUE(has(c.said)) << c.what << out;
+        if (!c.full_disk) {
+            // said when the line is chosen, before any editing
+            EXPECT_LT(out.find(c.said), out.find("Editing -------")) << c.what << out;
+            EXPECT_FALSE(fs::exists(dir / "coast.raw")) << c.what;
+        }
+        EXPECT_FALSE(has("Do you want to process")) << c.what << out;
+        EXPECT_FALSE(has("reorder coast p")) << c.what << out;
+        EXPECT_TRUE(has("The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'")) << c.what << out;
+        EXPECT_FALSE(fs::exists(dir / "reorder_args.txt")) << c.what;
+        EXPECT_GT(fs::file_size(dir / "skarvel.tmp"), 0u) << c.what;
+        EXPECT_TRUE(fs::exists(dir / "skarvel.out")) << c.what;
+    }
+}
+
+// Declining to overwrite and typing the name of another existing file asks
+// again; a new name is then written and the existing files are left alone.
+TEST_F(skarvel_run, overwrite_question_asked_again_for_an_existing_name)
+{
+    std::ofstream(dir / "coast.raw") << "first";
+    std::ofstream(dir / "other.raw") << "second";
+    const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
+    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add +
+                                 "key x\nkey y\nkey n\nkey n\ntype other\nkey Enter\nkey n\ntype third\nkey Enter\nkey n\n"),
+              0)
+        << out;
+    EXPECT_TRUE(has("File 'coast.raw' already exits.  Do you want to overwrite it?  (y or n)\n\nGive new file name.\n"))
+        << out;
+    EXPECT_TRUE(has("File 'other.raw' already exits.  Do you want to overwrite it?  (y or n)\n\nGive new file name.\n"))
+        << out;
+    EXPECT_EQ(load(dir / "coast.raw"), "first");
+    EXPECT_EQ(load(dir / "other.raw"), "second");
+    EXPECT_EQ(load(dir / "third.raw").rfind("   101\n", 0), 0u);
+    EXPECT_TRUE(has("To process files type:\n\n     reorder third p\n\n")) << out;
+}
+
 TEST_F(skarvel_run, refusals)
 {
     EXPECT_EQ(run("/d /a test", "key Enter\n"), 1) << out;  // no tablet on any port
