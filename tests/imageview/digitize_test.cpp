@@ -328,6 +328,15 @@ TEST_F(digitize, control_points_and_deletions_are_written) {
             EXPECT_EQ(c_file("survey.xyc"), c.original) << c.what;
         }
     }
+    // An original named tarnu.xyc is not overwritten by 'n': the changes
+    // stay in the work files.
+    write_file(drives.c / "tarnu.xyc", loaded);
+    {
+        scripted run(answer("TARNU") + menu(1) + answer("7") + point1 + menu(6) + "key n\n");
+        EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(c_file("tarnu.xyc"), loaded);
+    EXPECT_EQ(c_file("tarnu.xyh"), "45.25 -122.5\n 200.0000  401.0000\n");
 }
 
 // A control point left with Esc or a blank answer at either prompt is not
