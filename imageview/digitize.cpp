@@ -170,8 +170,9 @@ struct digitize_run {
     std::FILE* header = nullptr;
     std::FILE* segments = nullptr;
     int16_t attr = -1;          // attribute of new lines, -1 until chosen
-    int16_t saved = 0;          // lines saved or edited
+    bool changed = false;       // a line saved, edited or deleted, or a control point entered
     bool header_closed = false;
+    long star_at = -1;          // offset of the "*" line in the header file once it is closed
     std::string xyc_name;
     int16_t row = 0, column = 0;  // the last picked position
 };
@@ -204,7 +205,62 @@ void save_line(digitize_run& run, int16_t n) {
     // A line without points has nothing to store.
     if (n < 1) return;
     append_segment(run.segments, run.attr, n);
-    ++run.saved;
+    run.changed = true;
+}
+
+// True when the text is one decimal number and nothing else (blanks around
+// it allowed): an optional sign, digits with at most one point, an optional
+// exponent.
+bool one_number(const std::string& t) {
+    size_t i = t.find_first_not_of(" \t");
+    const size_t end = t.find_last_not_of(" \t") + 1;
+    if (i == std::string::npos) return false;
+    const auto digit = [&](size_t k) { return k < end && std::isdigit(static_cast<unsigned char>(t[k])); };
+    if (t[i] == '+' || t[i] == '-') ++i;
+    size_t digits = 0;
+    while (digit(i)) ++i, ++digits;
+    if (i < end && t[i] == '.') {
+        ++i;
+        while (digit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < end && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < end && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    return i == end;
+}
+
+// One coordinate of a control point: the typed number without the blanks
+// around it, asked again until the answer is one number; empty when the
+// user gives up with Esc or an empty answer.
+std::string ask_coordinate(const char* which) {
+    std::string t = ask("give", which);
+    for (;;) {
+        const size_t first = t.find_first_not_of(" \t");
+        if (first == std::string::npos) return "";
+        if (one_number(t)) return t.substr(first, t.find_last_not_of(" \t") + 1 - first);
+        t = ask("One number", which);
+    }
+}
+
+// Appends a control point to the header: at the end while it is open, else
+// in place of its "*" line, which follows the point again, so every point
+// stays before the star.
+void add_control_point(digitize_run& run, const std::string& lat, const std::string& lon, double X, double Y) {
+    if (run.header_closed)
+        std::fseek(run.header, run.star_at, SEEK_SET);
+    else
+        std::fseek(run.header, 0, SEEK_END);
+    std::fprintf(run.header, "%s %s\n%9.4lf %9.4lf\n", lat.c_str(), lon.c_str(), X, Y);
+    if (run.header_closed) {
+        run.star_at = std::ftell(run.header);
+        std::fputs("*\n", run.header);
+    }
+    std::fflush(run.header);
+    run.changed = true;
 }
 
 void set_point(int16_t k, int16_t x, int16_t y) {
@@ -256,20 +312,17 @@ void enter_line(digitize_run& run) {
             break;
         }
     } else if (n == 1) {
-        // A control point needs both texts: a blank answer (or Esc) drops the
-        // point, since a missing word would shift every later field of the
-        // digitizing file for its reader.
-        const auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
-        const std::string lat = ask("give", "latitude");
-        if (blank(lat)) return;
-        const std::string lon = ask("give", "longitude");
-        if (blank(lon)) return;
-        std::fseek(run.header, 0, SEEK_END);
-        std::fprintf(run.header, "%s %s\n%9.4lf %9.4lf\n", lat.c_str(), lon.c_str(), current_line.X[0],
-                     current_line.Y[0]);
-        std::fflush(run.header);
+        // A control point needs both numbers: Esc or an empty answer drops
+        // the point, since a missing or extra word would shift every later
+        // field of the digitizing file for its reader.
+        const std::string lat = ask_coordinate("latitude");
+        if (lat.empty()) return;
+        const std::string lon = ask_coordinate("longitude");
+        if (lon.empty()) return;
+        add_control_point(run, lat, lon, current_line.X[0], current_line.Y[0]);
     } else if (!run.header_closed) {
         std::fseek(run.header, 0, SEEK_END);
+        run.star_at = std::ftell(run.header);
         std::fputs("*\n", run.header);
         std::fflush(run.header);
         run.header_closed = true;
@@ -298,7 +351,8 @@ void get_line(digitize_run& run) {
     put_i16(run.segments, int16_t(-attr));
     std::fflush(run.segments);
     if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, attr) != 'D') {
-        ++run.saved;
+        // Saved with no point left, the line is deleted: a change as well.
+        run.changed = true;
         if (n >= 1) append_segment(run.segments, attr, n);
         return;
     }
@@ -346,20 +400,41 @@ void pan(digitize_run& run) {
     view.pan_y = clamp16(std::trunc(dY / view.reduction + view.pan_y));
 }
 
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 void quit(digitize_run& run) {
-    vpc::con_printf("Do you wish to replace '%s' (the original data file)\n", run.xyc_name.c_str());
+    const char* const updated = "tarnu.xyc";
+    const char* const name = run.xyc_name.c_str();
+    vpc::con_printf("Do you wish to replace '%s' (the original data file)\n", name);
     vpc::con_puts(" with 'tarnu.xyc' (the updated file)?  (y or n)\n\n");
     const int key = vpc::getch();
     if (key == 'y') {
-        if (write_xyc(run.xyc_name.c_str(), "tarnu.xyc") == 1) {
-            vpc::con_printf("'%s' has been updated with changes.\n", run.xyc_name.c_str());
+        if (write_xyc(name, updated) == 1) {
+            vpc::con_printf("'%s' has been updated with changes.\n", name);
         } else {
             vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
-            vpc::con_printf("'%s' could not be updated with changes.\n", run.xyc_name.c_str());
+            vpc::con_printf("'%s' could not be updated with changes.\n", name);
         }
+    } else if (same_name(run.xyc_name, updated)) {
+        // The updated file would overwrite the original: the changes stay
+        // in the work files.
+        vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);
+        vpc::con_printf("No changes have been made to '%s'\n\n", name);
     } else {
-        vpc::con_puts("\n\nAll changes are only in 'tarnu.xyc'.\n\n");
-        vpc::con_printf("No changes have been made to '%s'\n\n", run.xyc_name.c_str());
+        if (write_xyc(updated, updated) == 1) {
+            vpc::con_puts("\n\nAll changes are only in 'tarnu.xyc'.\n\n");
+        } else {
+            vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
+            vpc::con_printf("'%s' could not be updated with changes.\n", updated);
+            vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);
+        }
+        vpc::con_printf("No changes have been made to '%s'\n\n", name);
     }
     vpc::pc_exit(0);
 }
@@ -623,7 +698,7 @@ int16_t digitize_lines() {
         case 'x':
             vpc::dos_fclose(run.header);
             vpc::dos_fclose(run.segments);
-            if (run.saved == 0) return 0;
+            if (!run.changed) return 0;
             text_mode();
             quit(run);
         default:

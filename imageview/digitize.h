@@ -10,7 +10,8 @@
 //
 // Control point header ("tarnu.xyh"): per control point the latitude and
 // longitude texts as typed, one blank apart, then a line "%9.4lf %9.4lf"
-// of X and Y; closed by a line "*" once the user ends an empty entry.
+// of X and Y; closed by a line "*" once the user ends an empty entry. A
+// control point entered after that goes before the "*" line.
 //
 // Digitizing file (.xyc), text: the control point part (everything before
 // the first '*'), then "*" with the scan rate of image record 0 glued to it
@@ -46,8 +47,10 @@ extern const char* const header_file_name;   // "tarnu.xyh"
 extern const char* const segment_file_name;  // "tarnu.xyd"
 
 // The "Digitize" command. -1 when a work file cannot be created, 0 when the
-// user quits with nothing saved; after a line was saved or edited it asks
-// whether to rewrite the digitizing file and ends the program (status 0).
+// user quits with nothing changed; after a line was saved, edited or deleted
+// or a control point entered it asks whether to rewrite the digitizing file
+// (else the whole updated file goes to "tarnu.xyc") and ends the program
+// (status 0).
 int16_t digitize_lines();
 
 // Writes the digitizing file dest (current directory) from the work files of

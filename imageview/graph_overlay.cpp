@@ -282,7 +282,7 @@ int16_t plot_rectangle_text(std::FILE* fp) {
     if (!keyword_line(r, "SYMBOL_ROWS", NR, t)) return -2;
     if (NR > symbol_row_count) {
         vpc::con_puts("Too many rows in symbol.\n\n");
-        vpc::pc_exit(0);
+        return -5;
     }
     if (NR < 0) NR = 0;
     int16_t hr = int16_t(NR / 2);
@@ -291,7 +291,7 @@ int16_t plot_rectangle_text(std::FILE* fp) {
     if (!keyword_line(r, "SYMBOL_COLS", NC, t)) return -2;
     if (NC > symbol_col_count) {
         vpc::con_puts("Too many columns in symbol.\n\n");
-        vpc::pc_exit(0);
+        return -5;
     }
     if (NC < 0) NC = 0;
     int16_t hc = int16_t(NC / 2);

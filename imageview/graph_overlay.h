@@ -28,7 +28,8 @@ int16_t graph_type(const char* t1, const char* t2, const char* t3);
 // One section each: the type of the next section (1 or 2), -1 at the end of
 // the file, -2 for a missing keyword line (or Esc in a rectangle section),
 // -3 for more than 10 data types or colours, -4 for a pie template not
-// followed by END.
+// followed by END, -5 (after its message) for a symbol of more than 50 rows
+// or columns, which leaves the file: the rest of it is not drawn.
 int16_t plot_pie_charts(std::FILE* fp);
 int16_t plot_rectangle_text(std::FILE* fp);
 

@@ -394,7 +394,10 @@ int16_t display_image(int16_t slot) {
     int16_t f = view.view_factor, w = 0, h = 0;
     const int16_t key = select_zoom_box(&view.pan_x, &view.pan_y, &w, &h, &view.zoom_step, &f);
     if (key == 27) {
+        // The full view's factor for every later command, the recorded one
+        // included (zoom and pan start from it).
         view.view_factor = last_factor = view.reduction;
+        image_fp.factor = view.reduction;
         view.pan_x = view.pan_y = 0;
     } else {
         view.view_factor = f;

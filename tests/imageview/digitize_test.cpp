@@ -253,21 +253,22 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
     EXPECT_EQ(c_file("s.xyd"), record(4, {{1, 2}, {3, 4}}));
 }
 
-// Control points, empty entries and zooms: nothing saved, back to the loop.
-TEST_F(digitize, control_points_and_zoom_return_without_saving) {
+// Empty entries and zooms change nothing: back to the loop.
+TEST_F(digitize, empty_entries_and_zoom_return_without_saving) {
     view.view_factor = 0;  // shown twice as large
     image_fp.factor = 0;
-    const std::string steps = answer("survey.new") + menu(1) + answer("7") + pick(200, 401) + close_pick(200, 401) +
-                              answer("45.25") + answer("-122.5") + menu(1) + close_pick(10, 10) + menu(1) +
+    const std::string steps = answer("survey.new") + menu(1) + answer("7") + close_pick(10, 10) + menu(1) +
                               close_pick(10, 10) + sub(3, 0) + sub(3, 0) + sub(3, 1) + menu(6);
     scripted run(steps);
     EXPECT_EQ(digitize_lines(), 0);
     EXPECT_TRUE(run.used_up());
-    EXPECT_EQ(c_file("tarnu.xyh"), "45.25 -122.5\n 100.0000  200.5000\n*\n");
+    // The header is closed once.
+    EXPECT_EQ(c_file("tarnu.xyh"), "*\n");
     EXPECT_EQ(c_file("tarnu.xyd"), "");
     EXPECT_TRUE(imageview_test::fs::exists(drives.c / "tarnu.err"));
     EXPECT_EQ(c_file("tarnu.err"), "");
     EXPECT_FALSE(imageview_test::fs::exists(drives.c / "survey.xyc"));
+    EXPECT_FALSE(imageview_test::fs::exists(drives.c / "tarnu.xyc"));
     // In from 0 to -1 and -2, then out to -1; each corner the image position
     // under the quarter point.
     EXPECT_EQ(view.view_factor, -1);
@@ -279,17 +280,111 @@ TEST_F(digitize, control_points_and_zoom_return_without_saving) {
     EXPECT_EQ(cross_plus, 0);
 }
 
-// A control point left with Esc or a blank answer at either prompt is not
-// written: a missing word would shift every later field of the file.
-TEST_F(digitize, control_point_without_both_texts_is_dropped) {
-    const std::string point = pick(200, 401) + close_pick(200, 401);
-    const std::string steps = answer("survey.new") + menu(1) + answer("7") + point + "key Esc\n" + menu(1) + point +
-                              answer("45.25") + "key Esc\n" + menu(1) + point + answer(" ") + menu(1) + point +
-                              answer("45.25") + answer("-122.5") + menu(6);
-    scripted run(steps);
-    EXPECT_EQ(digitize_lines(), 0);
-    EXPECT_TRUE(run.used_up());
+// Control points and a deletion are changes: the rewrite question comes;
+// 'y' rewrites the digitizing file, any other key writes the whole updated
+// file to tarnu.xyc and leaves the original alone. Every control point goes
+// before the star, also one entered after an empty entry closed the header.
+TEST_F(digitize, control_points_and_deletions_are_written) {
+    const std::string point1 = pick(200, 401) + close_pick(200, 401) + answer("45.25") + answer("-122.5");
+    const std::string point2 = pick(120, 140) + close_pick(120, 140) + answer("61.5") + answer("7.25");
+    const std::string empty = menu(1) + close_pick(10, 10);
+    const std::string two_points = "45.25 -122.5\n 200.0000  401.0000\n61.5 7.25\n 120.0000  140.0000\n";
+    const std::string loaded = "*\n 3\n 10 10  50 10//\n";
+    // Get Line, Delete Pt. on both points, Save: the line is gone.
+    const std::string deletion =
+        menu(2) + pick(48, 10) + sub(4, 3) + pick(11, 10) + "click left\n" + sub(4, 3) + pick(49, 10) +
+        "click left\n" + menu(0);
+    struct change_case {
+        const char* what;
+        std::string original;  // survey.xyc before the run; empty: none
+        std::string steps;
+        char key;
+        const char* written;  // the file that takes the changes
+        std::string xyc;
+        std::string header;  // tarnu.xyh afterwards
+    };
+    const change_case cases[] = {
+        {"one point, y", "", menu(1) + answer("7") + point1, 'y', "survey.xyc",
+         "45.25 -122.5\n 200.0000  401.0000\n*300\n", "45.25 -122.5\n 200.0000  401.0000\n"},
+        {"points around a closing entry, y", "", empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
+         'y', "survey.xyc", two_points + "*300\n", two_points + "*\n"},
+        {"points around a closing entry, n", loaded, empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
+         'n', "tarnu.xyc", two_points + "*300\n    3\n  10.0000   10.0000    50.0000   10.0000//\n",
+         two_points + "*\n"},
+        {"a deletion alone, y", loaded, deletion, 'y', "survey.xyc", "*300\n", ""},
+    };
+    for (const change_case& c : cases) {
+        for (const char* f : {"survey.xyc", "tarnu.xyc"}) imageview_test::fs::remove(drives.c / f);
+        if (!c.original.empty()) write_file(drives.c / "survey.xyc", c.original);
+        {
+            scripted run(answer("survey") + c.steps + menu(6) + "key " + c.key + "\n");
+            EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "") << c.what;
+        }
+        EXPECT_EQ(c_file(c.written), c.xyc) << c.what;
+        EXPECT_EQ(c_file("tarnu.xyh"), c.header) << c.what;
+        if (c.key == 'y') {
+            EXPECT_FALSE(imageview_test::fs::exists(drives.c / "tarnu.xyc")) << c.what;
+        } else {
+            EXPECT_EQ(c_file("survey.xyc"), c.original) << c.what;
+        }
+    }
+    // An original named tarnu.xyc is not overwritten by 'n': the changes
+    // stay in the work files.
+    write_file(drives.c / "tarnu.xyc", loaded);
+    {
+        scripted run(answer("TARNU") + menu(1) + answer("7") + point1 + menu(6) + "key n\n");
+        EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(c_file("tarnu.xyc"), loaded);
     EXPECT_EQ(c_file("tarnu.xyh"), "45.25 -122.5\n 200.0000  401.0000\n");
+}
+
+// A control point left with Esc or a blank answer at either prompt is not
+// written, nor is an answer that is not one number: that is asked again. A
+// missing or extra word would shift every later field of the file.
+TEST_F(digitize, control_point_answers_are_single_numbers) {
+    const std::string point = pick(200, 401) + close_pick(200, 401);
+    const std::string dropped = answer("survey.new") + menu(1) + answer("7") + point + "key Esc\n" + menu(1) +
+                                point + answer("45.25") + "key Esc\n" + menu(1) + point + answer(" ") + menu(1) +
+                                point + answer("45N") + "key Enter\n" + menu(6);
+    {
+        scripted run(dropped);
+        EXPECT_EQ(digitize_lines(), 0);
+        EXPECT_TRUE(run.used_up());
+    }
+    EXPECT_EQ(c_file("tarnu.xyh"), "");
+
+    std::string refused;
+    for (const char* t : {"45 30", "45N", "*", ".", "1e", "--1", "nan", "4.5.1", "1e5x"}) refused += answer(t);
+    const std::string kept = answer("survey.new") + menu(1) + answer("7") + point + refused + answer(" +45.5 ") +
+                             answer("-7.5e1") + menu(1) + point + answer("1.") + answer("1e-2") +
+                             menu(6) + "key y\n";
+    {
+        scripted run(kept);
+        EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(c_file("survey.xyc"), "+45.5 -7.5e1\n 200.0000  401.0000\n1. 1e-2\n 200.0000  401.0000\n*300\n");
+}
+
+// Esc in the zoom box after a box zoom leaves the full view's factor for
+// the later commands: Digitize's Zoom in goes from it to twice as large.
+TEST_F(digitize, zoom_after_the_full_view_again) {
+    write_file(drives.c / "scene.img", raw_image(480, 640, [](int c, int l) { return (c + l) & 0xFF; }));
+    describe("scene.img", 480, 640);
+    keys({enter});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_EQ(image_fp.factor, 0);
+    keys({esc});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_EQ(view.view_factor, 1);
+    EXPECT_EQ(image_fp.factor, 1);
+    const std::string steps = answer("survey") + sub(3, 0) + menu(1) + answer("7") + pick(100, 100) +
+                              close_pick(100, 100) + answer("45") + answer("7") + menu(6) + "key y\n";
+    {
+        scripted run(steps);
+        EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(c_file("survey.xyc"), "45 7\n 210.0000  170.0000\n*\n");
 }
 
 // A loaded file, a new closed line, a fetched and edited line, and the

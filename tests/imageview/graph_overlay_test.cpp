@@ -177,16 +177,50 @@ TEST_F(graph_overlay, bad_sections) {
     vpc::dos_fclose(fp);
     EXPECT_EQ(read_pixel(0, 300, 70), 0);
 
-    // More than 50 rows ends the program.
-    fp = open("\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 1\nSYMBOL_ROWS = 51\n");
-    EXPECT_EXIT(
-        {
-            plot_rectangle_text(fp);
-            std::exit(5);
-        },
-        ::testing::ExitedWithCode(0), "");
-    vpc::dos_fclose(fp);
     free_symbol_rows();
+}
+
+// A symbol of more than 50 rows or columns: the message, and the file is
+// left with nothing of it drawn; the program goes on, and "all" goes on with
+// the next file.
+TEST_F(graph_overlay, oversized_symbol_leaves_the_file) {
+    const std::string head = "TYPE = RECTANGLE+TEXT\nPIXEL_RANGE = 1.0 0.1\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 1\n";
+    const std::string rest = "BEGIN_SYMBOL\n1\nEND_SYMBOL\nlbl 100 200 z\n";
+    struct oversized_case {
+        std::string file;
+        const char* message;
+    };
+    const oversized_case cases[] = {
+        {head + "SYMBOL_ROWS = 51\nSYMBOL_COLS = 1\n" + rest, "Too many rows in symbol.\n\n"},
+        {head + "SYMBOL_ROWS = 1\nSYMBOL_COLS = 51\n" + rest, "Too many columns in symbol.\n\n"},
+    };
+    vpc::fe::console_reset();
+    vpc::fe::transcript_capture(true);
+    for (const oversized_case& c : cases) {
+        write_file(drives.c / "a.grf", c.file);
+        // The program goes on (checked apart first, so that an ending
+        // program cannot pass for a finished test).
+        ASSERT_EXIT(
+            {
+                keys({enter});
+                graph_plot("one");
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << c.message;
+        clear_page(0, 0);
+        keys({enter});
+        EXPECT_EQ(graph_plot("one"), 1) << c.message;
+        EXPECT_EQ(vpc::fe::transcript_take(), c.message);
+        EXPECT_EQ(count_in(0, 0, 639, 479, 241), 0) << c.message;
+        EXPECT_EQ(symbol_rows, nullptr);
+    }
+    write_file(drives.c / "b.grf", "TYPE = PIE_CHART\n" + std::string(pie_section));
+    clear_page(0, 0);
+    EXPECT_EQ(graph_plot("all"), 1);
+    EXPECT_EQ(vpc::fe::transcript_take(), cases[1].message);
+    EXPECT_EQ(read_pixel(0, 198, 98), 10);
+    vpc::fe::transcript_capture(false);
 }
 
 }  // namespace
