@@ -14,7 +14,8 @@ const char* setup_mercator(projection_constants&, bool) { return nullptr; }
 int16_t fwd_mercator(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
     if (lat == 90.0 || lat == -90.0) return -100;
-    return store_xy(row_mercator, (lon - c.lon[0]) * c.R * k, c.R * std::log(std::tan((lat / 2 + 45) * k)), x, y);
+    double dlon = reduce_degrees(lon - c.lon[0]);
+    return store_xy(row_mercator, dlon * c.R * k, c.R * std::log(std::tan((lat / 2 + 45) * k)), x, y);
 }
 
 int16_t inv_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -98,8 +99,6 @@ int16_t inv_oblique_mercator(double x, double y, double& lat, double& lon, const
     if (!unit_arg(a)) return inverse_fail(row_oblique_mercator);
     double latv = std::asin(a) / k;
     double lonv = (std::atan2(std::sin(pp) * std::sin(X) - std::cos(pp) * std::sinh(Y), std::cos(X)) + c.lon[0]) / k;
-    if (lonv > 180) lonv -= 360;
-    if (lonv < -180) lonv += 360;
     return store_ll(row_oblique_mercator, latv, lonv, lat, lon);
 }
 
@@ -116,8 +115,8 @@ const char* setup_plate_carree(projection_constants& cc, bool)
 
 int16_t fwd_plate_carree(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
-    return store_xy(row_plate_carree, (lon - c.lon[0]) * c.lon_factor * c.R, (lat - c.lat[0]) * c.lat_factor * c.R, x,
-                    y);
+    double dlon = reduce_degrees(lon - c.lon[0]);
+    return store_xy(row_plate_carree, dlon * c.lon_factor * c.R, (lat - c.lat[0]) * c.lat_factor * c.R, x, y);
 }
 
 int16_t inv_plate_carree(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -170,7 +169,7 @@ int16_t fwd_albers(double lat, double lon, double& x, double& y, const projectio
     double q = c.C - 2 * c.n * std::sin(s * lat * k);
     if (!(q >= 0)) return -104;
     double rho = std::sqrt(q) * c.R / c.n;
-    double theta = (lon - c.lon[0]) * c.n * k;
+    double theta = reduce_degrees(lon - c.lon[0]) * c.n * k;
     return store_xy(row_albers, rho * std::sin(theta), (c.rho0 - rho * std::cos(theta)) * s, x, y);
 }
 

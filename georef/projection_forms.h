@@ -60,16 +60,32 @@ inline int16_t store_xy(int index, double xv, double yv, double& x, double& y)
     return int16_t(index);
 }
 
+// A longitude or longitude difference taken into -half_turn..half_turn (a
+// turn is 360 degrees, or 360 k in the projections' radians), so that a map
+// across the date line works as one beside it. A value already inside is
+// kept as it is.
+inline double within_half_turn(double d, double half_turn)
+{
+    if (d > half_turn) d -= 2 * half_turn;
+    if (d < -half_turn) d += 2 * half_turn;
+    if (d > half_turn || d < -half_turn) d = std::remainder(d, 2 * half_turn);
+    return d;
+}
+
+inline double reduce_degrees(double d) { return within_half_turn(d, 180.0); }
+inline double reduce_radians(double d) { return within_half_turn(d, 180.0 * k); }
+
+// Stores an inverse's result, its longitude in -180..180.
 inline int16_t store_ll(int index, double latv, double lonv, double& lat, double& lon)
 {
     if (!finite2(latv, lonv) || std::fabs(latv) > 90.0 + 1e-7) return inverse_fail(index);
     lat = latv;
-    lon = lonv;
+    lon = reduce_degrees(lonv);
     return int16_t(index);
 }
 
-// The point in radians and its longitude difference from lon[0] (radians),
-// for the forms that work in radians.
+// The point in radians and its longitude difference from lon[0] (radians,
+// in -180..180 degrees), for the forms that work in radians.
 struct radian_point {
     double phi, dlam;
 };
@@ -77,7 +93,7 @@ struct radian_point {
 inline radian_point in_radians(double lat, double lon, const projection_constants& c)
 {
     double phi = lat * k, lam = lon * k;
-    return {phi, lam - c.lon[0]};
+    return {phi, reduce_radians(lam - c.lon[0])};
 }
 
 // Each projection's set-up, forward and inverse (projection_entry).
