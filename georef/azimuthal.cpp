@@ -24,7 +24,9 @@ struct azimuth_terms {
 azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
-    double sp1 = std::sin(c.lat[1]), cp1 = std::cos(c.lat[1]);
+    static thread_local constant_trig centre;
+    double sp1, cp1;
+    centre.of(c.lat[1], sp1, cp1);
     double cp = std::cos(phi), sp = std::sin(phi), cl = std::cos(dlam);
     azimuth_terms t;
     t.cosc = cp1 * cp * cl + sp1 * sp;
@@ -42,14 +44,32 @@ int16_t azimuth_store(int index, const azimuth_terms& t, double f, const project
     return store_xy(index, t.U * c.R * f, t.W * c.R * f, x, y);
 }
 
-// The common inverse step from the distance rho and the angle c of the point.
-int16_t azimuth_inverse(int index, double x, double y, double rho, double cang, double& lat, double& lon,
+// Distance of a map position from the centre.
+double radius(double x, double y)
+{
+    double r2 = x * x + y * y;
+    // Far out or very near, where the squares leave the range of doubles.
+    if (!(r2 > 1e-290) || !std::isfinite(r2)) return std::hypot(x, y);
+    return std::sqrt(r2);
+}
+
+// Sine and cosine of an angle from its sine a (0 <= c <= 90 degrees).
+void from_sine(double a, double& sc, double& cc)
+{
+    sc = a;
+    cc = std::sqrt((1 - a) * (1 + a));
+}
+
+// The common inverse step from the distance rho and the sine and cosine of
+// the angle c of the point.
+int16_t azimuth_inverse(int index, double x, double y, double rho, double sc, double cc, double& lat, double& lon,
                         const projection_constants& c)
 {
     if (rho == 0) return store_ll(index, c.lat[1] / k, c.lon[0] / k, lat, lon);
-    if (!std::isfinite(cang)) return inverse_fail(index);
-    double sp1 = std::sin(c.lat[1]), cp1 = std::cos(c.lat[1]);
-    double sc = std::sin(cang), cc = std::cos(cang);
+    if (!finite2(sc, cc)) return inverse_fail(index);
+    static thread_local constant_trig centre;
+    double sp1, cp1;
+    centre.of(c.lat[1], sp1, cp1);
     double a = sc * cp1 * y / rho + cc * sp1;
     if (!unit_arg(a)) return inverse_fail(index);
     double phi = std::asin(a);
@@ -67,14 +87,16 @@ int16_t vertical_forward(int index, double lat, double lon, double& x, double& y
 
 int16_t vertical_inverse(int index, double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double rho = std::hypot(x, y);
-    if (rho == 0) return azimuth_inverse(index, x, y, 0, 0, lat, lon, c);
+    double rho = radius(x, y);
+    if (rho == 0) return azimuth_inverse(index, x, y, 0, 0, 1, lat, lon, c);
     double Q = (c.P - 1) * c.R;
     double r = 1 - (c.P + 1) * rho * rho / ((c.P - 1) * c.R * c.R);
     if (!(r >= 0)) return inverse_fail(index);
     double a = (c.P - std::sqrt(r)) / (Q / rho + rho / Q);
     if (!unit_arg(a)) return inverse_fail(index);
-    return azimuth_inverse(index, x, y, rho, std::asin(a), lat, lon, c);
+    double sc, cc;
+    from_sine(a, sc, cc);
+    return azimuth_inverse(index, x, y, rho, sc, cc, lat, lon, c);
 }
 
 // The view point's distance from the centre of the sphere, in radii.
@@ -107,11 +129,13 @@ int16_t fwd_orthographic(double lat, double lon, double& x, double& y, const pro
 
 int16_t inv_orthographic(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    if (x * x + y * y == 0) return azimuth_inverse(row_orthographic, x, y, 0, 0, lat, lon, c);
-    double rho = std::hypot(x, y);
+    if (x * x + y * y == 0) return azimuth_inverse(row_orthographic, x, y, 0, 0, 1, lat, lon, c);
+    double rho = radius(x, y);
     double a = rho / c.R;
     if (!unit_arg(a)) return inverse_fail(row_orthographic);
-    return azimuth_inverse(row_orthographic, x, y, rho, std::asin(a), lat, lon, c);
+    double sc, cc;
+    from_sine(a, sc, cc);
+    return azimuth_inverse(row_orthographic, x, y, rho, sc, cc, lat, lon, c);
 }
 
 // ---------------------------------------------------------------- s, Stereographic
@@ -134,8 +158,15 @@ int16_t fwd_stereographic(double lat, double lon, double& x, double& y, const pr
 
 int16_t inv_stereographic(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double rho = std::hypot(x, y);
-    return azimuth_inverse(row_stereographic, x, y, rho, 2 * std::atan(rho / (2 * c.R)), lat, lon, c);
+    double rho = radius(x, y);
+    double t = rho / (2 * c.R), d = 1 + t * t;
+    double sc = 2 * t / d, cc = (1 - t * t) / d;
+    if (!std::isfinite(d)) {
+        double cang = 2 * std::atan(t);
+        sc = std::sin(cang);
+        cc = std::cos(cang);
+    }
+    return azimuth_inverse(row_stereographic, x, y, rho, sc, cc, lat, lon, c);
 }
 
 // ---------------------------------------------------------------- g, Gnomonic
@@ -155,8 +186,15 @@ int16_t fwd_gnomonic(double lat, double lon, double& x, double& y, const project
 
 int16_t inv_gnomonic(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double rho = std::hypot(x, y);
-    return azimuth_inverse(row_gnomonic, x, y, rho, std::atan(rho / c.R), lat, lon, c);
+    double rho = radius(x, y);
+    double u = rho / c.R, d = std::sqrt(1 + u * u);
+    double sc = u / d, cc = 1 / d;
+    if (!std::isfinite(d)) {
+        double cang = std::atan(u);
+        sc = std::sin(cang);
+        cc = std::cos(cang);
+    }
+    return azimuth_inverse(row_gnomonic, x, y, rho, sc, cc, lat, lon, c);
 }
 
 // ---------------------------------------------------------------- V, Vertical Perspective
@@ -177,6 +215,17 @@ int16_t inv_vertical_perspective(double x, double y, double& lat, double& lon, c
 // The vertical perspective's picture on an image plane turned by the azimuth
 // gamma and tilted by omega (radians); H = R (P - 1) follows the current R.
 
+namespace {
+
+void view_trig(const projection_constants& c, double& sg, double& cg, double& so, double& co)
+{
+    static thread_local constant_trig azimuth_of_view, tilt;
+    azimuth_of_view.of(c.gamma, sg, cg);
+    tilt.of(c.omega, so, co);
+}
+
+}  // namespace
+
 const char* setup_tilted_perspective(projection_constants& cc, bool)
 {
     if (const char* refused = setup_view(cc)) return refused;
@@ -191,23 +240,27 @@ int16_t fwd_tilted_perspective(double lat, double lon, double& x, double& y, con
     int16_t r = vertical_forward(row_tilted_perspective, lat, lon, xv, yv, c);
     if (r < 0) return r;
     double H = c.R * (c.P - 1);
-    double xt = xv * std::cos(c.gamma) - yv * std::sin(c.gamma);
-    double yt = yv * std::cos(c.gamma) + xv * std::sin(c.gamma);
-    double A = yt * std::sin(c.omega) / H + std::cos(c.omega);
+    double sg, cg, so, co;
+    view_trig(c, sg, cg, so, co);
+    double xt = xv * cg - yv * sg;
+    double yt = yv * cg + xv * sg;
+    double A = yt * so / H + co;
     // At or beyond the vanishing line of the tilted image plane.
     if (!(A > 0)) return err_tilt_vanishing;
-    return store_xy(row_tilted_perspective, xt * std::cos(c.omega) / A, yt / A, x, y);
+    return store_xy(row_tilted_perspective, xt * co / A, yt / A, x, y);
 }
 
 int16_t inv_tilted_perspective(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     double H = c.R * (c.P - 1);
-    double den = H - y * std::sin(c.omega);
+    double sg, cg, so, co;
+    view_trig(c, sg, cg, so, co);
+    double den = H - y * so;
     if (!(den > 0)) return inverse_fail(row_tilted_perspective);
     double xt = H * x / den;
-    double yt = H * y * std::cos(c.omega) / den;
-    double xp = xt * std::cos(c.gamma) + yt * std::sin(c.gamma);
-    double yp = yt * std::cos(c.gamma) - xt * std::sin(c.gamma);
+    double yt = H * y * co / den;
+    double xp = xt * cg + yt * sg;
+    double yp = yt * cg - xt * sg;
     return vertical_inverse(row_tilted_perspective, xp, yp, lat, lon, c);
 }
 
@@ -229,10 +282,11 @@ int16_t fwd_lambert_azimuthal(double lat, double lon, double& x, double& y, cons
 
 int16_t inv_lambert_azimuthal(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double rho = std::hypot(x, y);
+    double rho = radius(x, y);
     double a = rho / (2 * c.R);
     if (!unit_arg(a)) return inverse_fail(row_lambert_azimuthal);
-    return azimuth_inverse(row_lambert_azimuthal, x, y, rho, 2 * std::asin(a), lat, lon, c);
+    double sc = 2 * a * std::sqrt((1 - a) * (1 + a)), cc = 1 - 2 * a * a;
+    return azimuth_inverse(row_lambert_azimuthal, x, y, rho, sc, cc, lat, lon, c);
 }
 
 // ---------------------------------------------------------------- z, Azimuthal Equidistant
@@ -249,13 +303,14 @@ int16_t fwd_azimuthal_equidistant(double lat, double lon, double& x, double& y, 
     if (t.cosc == -1) return -113;
     if (t.cosc == 1) return store_xy(row_azimuthal_equidistant, 0, 0, x, y);
     double cang = std::acos(t.cosc);
-    return azimuth_store(row_azimuthal_equidistant, t, cang / std::sin(cang), c, x, y);
+    return azimuth_store(row_azimuthal_equidistant, t, cang / std::sqrt((1 - t.cosc) * (1 + t.cosc)), c, x, y);
 }
 
 int16_t inv_azimuthal_equidistant(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double rho = std::hypot(x, y);
-    return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, rho / c.R, lat, lon, c);
+    double rho = radius(x, y);
+    double cang = rho / c.R;
+    return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, std::sin(cang), std::cos(cang), lat, lon, c);
 }
 
 }  // namespace georef::forms

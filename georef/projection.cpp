@@ -13,7 +13,7 @@ using namespace forms;
 
 #define GEOREF_ROW(title, key, name) {title, key, setup_##name, fwd_##name, inv_##name}
 
-const projection_entry projection_table[projection_count] = {
+constexpr projection_entry projection_table[projection_count] = {
     GEOREF_ROW("Mercator", 'm', mercator),
     GEOREF_ROW("Transverse Mercator", 'u', transverse_mercator),
     GEOREF_ROW("Oblique Mercator", 'o', oblique_mercator),
@@ -38,12 +38,27 @@ static_assert(row_polyconic + 1 == projection_count);
 
 projection_constants Constant;
 
-int projection_index(char key)
+namespace {
+
+// Row of every key, -1 for a character that names no projection; each
+// conversion looks its key up here.
+struct key_rows {
+    int8_t row[256];
+};
+
+constexpr key_rows make_key_rows()
 {
-    for (int i = 0; i < projection_count; ++i)
-        if (projection_table[i].key == key) return i;
-    return -1;
+    key_rows k{};
+    for (auto& r : k.row) r = -1;
+    for (int i = projection_count - 1; i >= 0; --i) k.row[uint8_t(projection_table[i].key)] = int8_t(i);
+    return k;
 }
+
+constexpr key_rows rows_by_key = make_key_rows();
+
+}  // namespace
+
+int projection_index(char key) { return rows_by_key.row[uint8_t(key)]; }
 
 int16_t ll2xy(double lat, double lon, double& x, double& y, projection_constants cc)
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "georef/projection.h"
 
@@ -83,6 +84,26 @@ inline int16_t store_ll(int index, double latv, double lonv, double& lat, double
     lon = reduce_degrees(lonv);
     return int16_t(index);
 }
+
+// Sine and cosine of a constant of the record (a centre latitude, a view
+// angle): a use site keeps the last argument's pair, so a run of conversions
+// with one record works them out once. The same values as sin and cos.
+struct constant_trig {
+    uint64_t bits = ~uint64_t(0);  // a NaN pattern that no argument gives
+    double s = 0, c = 0;
+    void of(double a, double& sa, double& ca)
+    {
+        uint64_t b;
+        std::memcpy(&b, &a, sizeof b);
+        if (b != bits) {
+            s = std::sin(a);
+            c = std::cos(a);
+            bits = b;
+        }
+        sa = s;
+        ca = c;
+    }
+};
 
 // The point in radians and its longitude difference from lon[0] (radians,
 // in -180..180 degrees), for the forms that work in radians.
