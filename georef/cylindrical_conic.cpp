@@ -37,10 +37,12 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (dlam <= -1.5707963 || dlam >= 1.5707963) return -101;
-    double B = std::cos(phi) * std::sin(dlam);
+    double sp = std::sin(phi), cp = std::cos(phi), sl = std::sin(dlam), cl = std::cos(dlam);
+    double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
+    // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
     return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (std::atan2(std::tan(phi), std::cos(dlam)) - c.lat[0]) * c.R * c.k0, x, y);
+                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -216,7 +218,7 @@ int16_t fwd_lambert_conformal(double lat, double lon, double& x, double& y, cons
     double s = hemisphere(c);
     double php = s * phi;
     if (php / 2 + 0.7853981 <= 0) return -105;
-    double rho = c.R * c.F / std::pow(std::tan(php / 2 + 0.7853981), c.n);
+    double rho = c.R * c.F * std::exp(-c.n * std::log(std::tan(php / 2 + 0.7853981)));
     double theta = dlam * c.n;
     return store_xy(row_lambert_conformal, rho * std::sin(theta), (c.rho0 - rho * std::cos(theta)) * s, x, y);
 }
@@ -227,7 +229,7 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     double s = hemisphere(c);
     double rho, theta;
     cone_polar(x, s * y, c, rho, theta);
-    double php = 2 * std::atan(std::pow(c.R * c.F / rho, 1 / c.n)) - 1.5707962;
+    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
     return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
 }
 
@@ -242,11 +244,23 @@ const char* setup_bonne(projection_constants& cc, bool)
     return nullptr;
 }
 
+namespace {
+
+double cotangent_of_parallel(const projection_constants& c)
+{
+    static thread_local constant_trig parallel;
+    double s, co;
+    parallel.of(c.lat[1], s, co);
+    return co / s;
+}
+
+}  // namespace
+
 int16_t fwd_bonne(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (c.lat[1] == 0) return -106;
-    double K = 1 / std::tan(c.lat[1]);
+    double K = cotangent_of_parallel(c);
     double rho = (K + c.lat[1] - phi) * c.R;
     if (rho == 0) return -106;
     double E = dlam * std::cos(phi) * c.R / rho;
@@ -256,7 +270,7 @@ int16_t fwd_bonne(double lat, double lon, double& x, double& y, const projection
 int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     if (c.lat[1] == 0) return inverse_fail(row_bonne);
-    double K = 1 / std::tan(c.lat[1]);
+    double K = cotangent_of_parallel(c);
     // The cone radius takes the sign of the standard parallel.
     double s = c.lat[1] < 0 ? -1.0 : 1.0;
     double ky = K * c.R - y;
@@ -308,8 +322,9 @@ int16_t fwd_polyconic(double lat, double lon, double& x, double& y, const projec
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (phi == 0) return store_xy(row_polyconic, dlam * c.R, -c.R * c.lat[0], x, y);
-    double E = dlam * std::sin(phi);
-    double t = std::tan(phi);
+    double sp = std::sin(phi);
+    double E = dlam * sp;
+    double t = sp / std::cos(phi);
     return store_xy(row_polyconic, std::sin(E) * c.R / t, ((1 - std::cos(E)) / t + phi - c.lat[0]) * c.R, x, y);
 }
 
