@@ -17,6 +17,18 @@ void centre_to_radians(projection_constants& cc)
     cc.lon[0] *= k;
 }
 
+}  // namespace
+
+// The set-up of the orthographic, gnomonic, Lambert azimuthal and azimuthal
+// equidistant: the centre to radians.
+const char* setup_centre(projection_constants& cc, bool)
+{
+    centre_to_radians(cc);
+    return nullptr;
+}
+
+namespace {
+
 struct azimuth_terms {
     double cosc, U, W;
 };
@@ -112,12 +124,6 @@ const char* setup_view(projection_constants& cc)
 
 // ---------------------------------------------------------------- t, Orthographic
 
-const char* setup_orthographic(projection_constants& cc, bool)
-{
-    centre_to_radians(cc);
-    return nullptr;
-}
-
 // The see-through position is written even past the horizon.
 int16_t fwd_orthographic(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
@@ -170,12 +176,6 @@ int16_t inv_stereographic(double x, double y, double& lat, double& lon, const pr
 }
 
 // ---------------------------------------------------------------- g, Gnomonic
-
-const char* setup_gnomonic(projection_constants& cc, bool)
-{
-    centre_to_radians(cc);
-    return nullptr;
-}
 
 int16_t fwd_gnomonic(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
@@ -266,12 +266,6 @@ int16_t inv_tilted_perspective(double x, double y, double& lat, double& lon, con
 
 // ---------------------------------------------------------------- L, Lambert Azimuthal Equal-Area
 
-const char* setup_lambert_azimuthal(projection_constants& cc, bool)
-{
-    centre_to_radians(cc);
-    return nullptr;
-}
-
 int16_t fwd_lambert_azimuthal(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
     azimuth_terms t = azimuth(lat, lon, c);
@@ -290,12 +284,6 @@ int16_t inv_lambert_azimuthal(double x, double y, double& lat, double& lon, cons
 }
 
 // ---------------------------------------------------------------- z, Azimuthal Equidistant
-
-const char* setup_azimuthal_equidistant(projection_constants& cc, bool)
-{
-    centre_to_radians(cc);
-    return nullptr;
-}
 
 int16_t fwd_azimuthal_equidistant(double lat, double lon, double& x, double& y, const projection_constants& c)
 {

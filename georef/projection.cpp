@@ -12,6 +12,7 @@ namespace georef {
 using namespace forms;
 
 #define GEOREF_ROW(title, key, name) {title, key, setup_##name, fwd_##name, inv_##name}
+#define GEOREF_CENTRED_ROW(title, key, name) {title, key, setup_centre, fwd_##name, inv_##name}
 
 constexpr projection_entry projection_table[projection_count] = {
     GEOREF_ROW("Mercator", 'm', mercator),
@@ -21,18 +22,19 @@ constexpr projection_entry projection_table[projection_count] = {
     GEOREF_ROW("Albers Equal-Area Conic", 'a', albers),
     GEOREF_ROW("Lambert Conformal Conic", 'l', lambert_conformal),
     GEOREF_ROW("Bonne", 'b', bonne),
-    GEOREF_ROW("Orthographic", 't', orthographic),
+    GEOREF_CENTRED_ROW("Orthographic", 't', orthographic),
     GEOREF_ROW("Stereographic", 's', stereographic),
-    GEOREF_ROW("Gnomonic", 'g', gnomonic),
+    GEOREF_CENTRED_ROW("Gnomonic", 'g', gnomonic),
     GEOREF_ROW("Vertical Perspective", 'V', vertical_perspective),
     GEOREF_ROW("Tilted Perspective", 'P', tilted_perspective),
-    GEOREF_ROW("Lambert Azimuthal Equal-Area", 'L', lambert_azimuthal),
-    GEOREF_ROW("Azimuthal Equidistant", 'z', azimuthal_equidistant),
+    GEOREF_CENTRED_ROW("Lambert Azimuthal Equal-Area", 'L', lambert_azimuthal),
+    GEOREF_CENTRED_ROW("Azimuthal Equidistant", 'z', azimuthal_equidistant),
     GEOREF_ROW("Sinusoidal", 'S', sinusoidal),
     GEOREF_ROW("Polyconic", 'y', polyconic),
 };
 
 #undef GEOREF_ROW
+#undef GEOREF_CENTRED_ROW
 
 static_assert(row_polyconic + 1 == projection_count);
 

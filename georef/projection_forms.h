@@ -118,10 +118,12 @@ inline radian_point in_radians(double lat, double lon, const projection_constant
 }
 
 // Each projection's set-up, forward and inverse (projection_entry).
-#define GEOREF_PROJECTION(name)                                                                   \
-    const char* setup_##name(projection_constants& cc, bool pole_by_atan2);                       \
+#define GEOREF_FORMS(name)                                                                        \
     int16_t fwd_##name(double lat, double lon, double& x, double& y, const projection_constants& c); \
     int16_t inv_##name(double x, double y, double& lat, double& lon, const projection_constants& c);
+#define GEOREF_PROJECTION(name)                                             \
+    const char* setup_##name(projection_constants& cc, bool pole_by_atan2); \
+    GEOREF_FORMS(name)
 
 // cylindrical_conic.cpp
 GEOREF_PROJECTION(mercator)
@@ -133,15 +135,18 @@ GEOREF_PROJECTION(lambert_conformal)
 GEOREF_PROJECTION(bonne)
 GEOREF_PROJECTION(sinusoidal)
 GEOREF_PROJECTION(polyconic)
-// azimuthal.cpp
-GEOREF_PROJECTION(orthographic)
+// azimuthal.cpp; the orthographic, gnomonic, Lambert azimuthal and
+// azimuthal equidistant share setup_centre.
+const char* setup_centre(projection_constants& cc, bool pole_by_atan2);
+GEOREF_FORMS(orthographic)
 GEOREF_PROJECTION(stereographic)
-GEOREF_PROJECTION(gnomonic)
+GEOREF_FORMS(gnomonic)
 GEOREF_PROJECTION(vertical_perspective)
 GEOREF_PROJECTION(tilted_perspective)
-GEOREF_PROJECTION(lambert_azimuthal)
-GEOREF_PROJECTION(azimuthal_equidistant)
+GEOREF_FORMS(lambert_azimuthal)
+GEOREF_FORMS(azimuthal_equidistant)
 
 #undef GEOREF_PROJECTION
+#undef GEOREF_FORMS
 
 }  // namespace georef::forms
