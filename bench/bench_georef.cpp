@@ -1,8 +1,13 @@
 // The georeferencer's hot paths: the fit on 30 control points, and the
-// forward and inverse projections on a million points for each projection.
+// forward and inverse projections on a million points for each projection;
+// and each projection side by side with PROJ's proj_trans_array on the same
+// points, as the ratio of PROJ's time to ours in one run.
 #include <benchmark/benchmark.h>
+#include <proj.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "georef/fit.h"
@@ -145,8 +150,101 @@ void bm_fit_30_points(benchmark::State& state)
     state.SetLabel(projection_table[index].name);
 }
 
+// The same projection in PROJ's terms (metres on the sphere of radius R).
+const char* proj_definition[projection_count] = {
+    "+proj=merc +R=6367650 +lon_0=15",
+    "+proj=tmerc +R=6367650 +lat_0=35 +lon_0=-72 +k_0=0.9996",
+    "+proj=omerc +R=6367650 +lat_1=40 +lon_1=-100 +lat_2=50 +lon_2=-80 +k_0=0.9996",
+    "+proj=eqc +R=6367650 +lat_ts=45 +lat_0=45 +lon_0=5",
+    "+proj=aea +R=6367650 +lat_0=35 +lon_0=-96 +lat_1=29.5 +lat_2=45.5",
+    "+proj=lcc +R=6367650 +lat_0=35 +lon_0=-96 +lat_1=29.5 +lat_2=45.5",
+    "+proj=bonne +R=6367650 +lat_1=35 +lon_0=12",
+    "+proj=ortho +R=6367650 +lat_0=40 +lon_0=-100",
+    "+proj=stere +R=6367650 +lat_0=-60 +lon_0=30 +k_0=1",
+    "+proj=gnom +R=6367650 +lat_0=40 +lon_0=-100",
+    "+proj=nsper +R=6367650 +lat_0=40 +lon_0=-100 +h=3000000",
+    "+proj=tpers +R=6367650 +lat_0=40 +lon_0=-100 +h=3000000 +azi=30 +tilt=20",
+    "+proj=laea +R=6367650 +lat_0=60 +lon_0=20",
+    "+proj=aeqd +R=6367650 +lat_0=-50 +lon_0=45",
+    "+proj=sinu +R=6367650 +lon_0=-20",
+    "+proj=poly +R=6367650 +lat_0=30 +lon_0=-96",
+};
+
+constexpr int side_points = 200000;
+
+struct proj_handle {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* pj = nullptr;
+    explicit proj_handle(const char* definition) : pj(proj_create(ctx, definition)) {}
+    ~proj_handle()
+    {
+        if (pj) proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+    proj_handle(const proj_handle&) = delete;
+    proj_handle& operator=(const proj_handle&) = delete;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Ours and proj_trans_array on the same points, each timed in every
+// iteration; the counters give ns a point for both and PROJ's time over ours.
+void side_by_side(benchmark::State& state, PJ_DIRECTION direction)
+{
+    int index = int(state.range(0));
+    projection_constants c = make_record(projections[index]);
+    const point_set& ps = points_for(index);
+    proj_handle ph(proj_definition[index]);
+    if (!ph.pj) {
+        state.SkipWithError("PROJ refuses the definition");
+        return;
+    }
+    // PROJ's input: radians forward, its own metres of the same points inverse.
+    std::vector<PJ_COORD> source(side_points), work(side_points);
+    for (int i = 0; i < side_points; ++i) source[i] = proj_coord(ps.lon[i] * M_PI / 180, ps.lat[i] * M_PI / 180, 0, 0);
+    if (direction == PJ_INV) proj_trans_array(ph.pj, PJ_FWD, side_points, source.data());
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        double s = 0;
+        if (direction == PJ_FWD) {
+            for (int i = 0; i < side_points; ++i) {
+                double x = 0, y = 0;
+                ll2xy(ps.lat[i], ps.lon[i], x, y, c);
+                s += x + y;
+            }
+        } else {
+            for (int i = 0; i < side_points; ++i) {
+                double lat = 0, lon = 0;
+                xy2ll(ps.x[i], ps.y[i], lat, lon, c);
+                s += lat + lon;
+            }
+        }
+        benchmark::DoNotOptimize(s);
+        ours += seconds_since(t0);
+        work = source;
+        t0 = std::chrono::steady_clock::now();
+        proj_trans_array(ph.pj, direction, side_points, work.data());
+        benchmark::DoNotOptimize(work.data());
+        theirs += seconds_since(t0);
+    }
+    double n = double(state.iterations()) * side_points;
+    state.counters["ours_ns"] = ours / n * 1e9;
+    state.counters["proj_ns"] = theirs / n * 1e9;
+    state.counters["x_faster"] = theirs / ours;
+    state.SetLabel(projection_table[index].name);
+}
+
+void bm_forward_vs_proj(benchmark::State& state) { side_by_side(state, PJ_FWD); }
+void bm_inverse_vs_proj(benchmark::State& state) { side_by_side(state, PJ_INV); }
+
 }  // namespace
 
+BENCHMARK(bm_forward_vs_proj)->DenseRange(0, projection_count - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_inverse_vs_proj)->DenseRange(0, projection_count - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_ll2xy)->DenseRange(0, projection_count - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_xy2ll)->DenseRange(0, projection_count - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_fit_30_points)->Arg(0)->Arg(2)->Arg(11)->Arg(15)->Unit(benchmark::kMicrosecond);

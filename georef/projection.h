@@ -14,14 +14,6 @@ inline constexpr double deg_to_rad = 0.01745329251;
 inline constexpr double earth_radius_km = 6367.65;
 inline constexpr int projection_count = 16;
 
-struct projection_entry {
-    const char* name;
-    char key;
-};
-
-// Rows in index order; the row index is the projection's number.
-extern const projection_entry projection_table[projection_count];
-
 struct projection_constants {
     char proj = 0;         // projection key as typed
     double lon[4] = {};    // see the set-up for the meaning of each entry
@@ -42,6 +34,26 @@ struct projection_constants {
 
 // The program's one record.
 extern projection_constants Constant;
+
+// A projection's three functions. The set-up converts the typed angles of
+// the record and derives its constants, and gives the reason when it refuses
+// them (nullptr otherwise); pole_by_atan2 marks the set-up without dialogue.
+// The forward and inverse take and give degrees and return the row or a
+// negative code, as ll2xy and xy2ll do once the common tests have passed.
+using setup_fn = const char* (*)(projection_constants& cc, bool pole_by_atan2);
+using forward_fn = int16_t (*)(double lat, double lon, double& x, double& y, const projection_constants& c);
+using inverse_fn = int16_t (*)(double x, double y, double& lat, double& lon, const projection_constants& c);
+
+struct projection_entry {
+    const char* name;
+    char key;
+    setup_fn setup;
+    forward_fn forward;
+    inverse_fn inverse;
+};
+
+// Rows in index order; the row index is the projection's number.
+extern const projection_entry projection_table[projection_count];
 
 // Common result codes of ll2xy and xy2ll besides the projection index.
 inline constexpr int16_t err_no_projection = -1;  // unknown letter (or latitude past a pole)

@@ -186,3 +186,48 @@ TEST(fit_evaluation, refused_points_are_left_out)
     none.lon[0] = 90;
     EXPECT_EQ(eval_fit(none, pred, cc, 0, 1, X0a, Y0a), HUGE_VAL);
 }
+
+// Control points of a map across the date line, their longitudes written
+// in -180..180 as a digitizer gives them, fit as well as those of the same
+// map beside it (the one turned by half a turn, central meridian -5): the
+// longitude differences are reduced before they are used.
+TEST(fit_recovery, map_across_the_date_line)
+{
+    auto conic_record = [](char key, double central) {
+        projection_constants c;
+        c.proj = key;
+        c.R = earth_radius_km;
+        c.lon[0] = central;
+        c.lat[0] = 35;
+        c.lat[1] = key == 'b' ? 35 : 29.5;
+        c.lat[2] = 45.5;
+        EXPECT_GE(derive_constants(c).index, 0) << key;
+        return c;
+    };
+    // One kilometre a pixel turned by 10 degrees, then one stretched.
+    const truth truths[] = {{earth_radius_km, 10, 1, 0, 0}, {25000, -35, 1.04, 300, -200}};
+    const char keys[] = {'m', 'a', 'l', 'S', 'p', 'b', 'y'};
+    for (char key : keys) {
+        for (const auto& t : truths) {
+            SCOPED_TRACE(testing::Message() << key << " theta " << t.theta_deg);
+            double error[2];
+            for (int across = 0; across < 2; ++across) {
+                double central = across ? 175 : -5;
+                projection_constants base = conic_record(key, central);
+                control_table pts = make_points(base, t, 35, central + 5, 4, 12);
+                ASSERT_GE(pts.n, 10);
+                for (int i = 0; i < pts.n; ++i)
+                    if (pts.lon[i] > 180) pts.lon[i] -= 360;
+                projection_constants cc = base;
+                predicted_table pred;
+                fit_parameters fp = fit_transform(pts, pred, cc, false);
+                EXPECT_NEAR(cc.R / t.R, 1, 1e-6);
+                EXPECT_NEAR(angle_diff_deg(fp.theta / k, t.theta_deg), 0, 1e-5);
+                EXPECT_NEAR(fp.xcor, t.xcor, 1e-6);
+                error[across] = fp.error;
+            }
+            EXPECT_LT(error[0], 1e-3);
+            EXPECT_LT(error[1], 1e-3);
+        }
+    }
+}

@@ -494,3 +494,51 @@ TEST(projection_forward, tilted_perspective)
     }
     EXPECT_GT(refused, 0);
 }
+
+// Across the date line: a point written west of 180 projects where the same
+// point written east of it does (every forward reduces the longitude
+// difference into -180..180), and every inverse gives it back in -180..180.
+TEST(projection_round_trip, across_the_date_line)
+{
+    struct across {
+        char key;
+        std::vector<double> params;
+        double lat;  // of the points
+    };
+    const across cases[] = {
+        {'m', {178}, 20},
+        {'u', {30, 178}, 35},
+        {'o', {40, 170, 50, -170}, 45},
+        {'p', {45, 178}, 45},
+        {'a', {23, 178, 29.5, 45.5}, 35},
+        {'a', {-30, 178, -20, -40}, -30},
+        {'l', {23, 178, 33, 45}, 35},
+        {'b', {40, 178}, 30},
+        {'t', {40, 178}, 40},
+        {'s', {-60, 178, 1}, -60},
+        {'g', {40, 178}, 40},
+        {'V', {40, 178, 35786}, 40},
+        {'P', {40, 178, 2000, 210, 30}, 40},
+        {'L', {60, 178}, 60},
+        {'z', {-50, 178}, -50},
+        {'S', {178}, 10},
+        {'y', {178, 30}, 30},
+    };
+    for (const auto& ac : cases) {
+        projection_constants c = set_up(ac.key, earth_radius_km, ac.params);
+        int index = projection_index(ac.key);
+        for (double lon : {176.5, 179.5, 181.5, 184.0}) {
+            SCOPED_TRACE(testing::Message() << ac.key << " " << lon);
+            double written = lon > 180 ? lon - 360 : lon;
+            double x, y, xw, yw;
+            ASSERT_EQ(ll2xy(ac.lat, lon, x, y, c), index);
+            ASSERT_EQ(ll2xy(ac.lat, written, xw, yw, c), index);
+            EXPECT_NEAR(xw, x, 1e-9 * earth_radius_km);
+            EXPECT_NEAR(yw, y, 1e-9 * earth_radius_km);
+            double lat2 = 0, lon2 = 0;
+            ASSERT_EQ(xy2ll(xw, yw, lat2, lon2, c), index);
+            EXPECT_NEAR(lat2, ac.lat, 1e-6);
+            EXPECT_NEAR(lon2, written, 1e-6);
+        }
+    }
+}

@@ -1,0 +1,304 @@
+// The azimuthal and perspective projections, each with its set-up, forward
+// and inverse side by side. All seven look at the sphere from the centre
+// lat[1], lon[0] (radians): the forward scales the two azimuthal terms by a
+// radial factor of the angular distance c, the inverse turns the distance
+// of the map position back into c.
+#include <cmath>
+
+#include "georef/projection_forms.h"
+
+namespace georef::forms {
+
+namespace {
+
+void centre_to_radians(projection_constants& cc)
+{
+    cc.lat[1] *= k;
+    cc.lon[0] *= k;
+}
+
+}  // namespace
+
+// The set-up of the orthographic, gnomonic, Lambert azimuthal and azimuthal
+// equidistant: the centre to radians.
+const char* setup_centre(projection_constants& cc, bool)
+{
+    centre_to_radians(cc);
+    return nullptr;
+}
+
+namespace {
+
+struct azimuth_terms {
+    double cosc, U, W;
+};
+
+azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
+{
+    auto [phi, dlam] = in_radians(lat, lon, c);
+    static thread_local constant_trig centre;
+    double sp1, cp1;
+    centre.of(c.lat[1], sp1, cp1);
+    double cp = std::cos(phi), sp = std::sin(phi), cl = std::cos(dlam);
+    azimuth_terms t;
+    t.cosc = cp1 * cp * cl + sp1 * sp;
+    // Rounding may carry the cosine just past +-1.
+    if (t.cosc > 1) t.cosc = 1;
+    if (t.cosc < -1) t.cosc = -1;
+    t.U = cp * std::sin(dlam);
+    t.W = cp1 * sp - sp1 * cp * cl;
+    return t;
+}
+
+int16_t azimuth_store(int index, const azimuth_terms& t, double f, const projection_constants& c, double& x,
+                      double& y)
+{
+    return store_xy(index, t.U * c.R * f, t.W * c.R * f, x, y);
+}
+
+// Distance of a map position from the centre.
+double radius(double x, double y)
+{
+    double r2 = x * x + y * y;
+    // Far out or very near, where the squares leave the range of doubles.
+    if (!(r2 > 1e-290) || !std::isfinite(r2)) return std::hypot(x, y);
+    return std::sqrt(r2);
+}
+
+// Sine and cosine of an angle from its sine a (0 <= c <= 90 degrees).
+void from_sine(double a, double& sc, double& cc)
+{
+    sc = a;
+    cc = std::sqrt((1 - a) * (1 + a));
+}
+
+// The common inverse step from the distance rho and the sine and cosine of
+// the angle c of the point.
+int16_t azimuth_inverse(int index, double x, double y, double rho, double sc, double cc, double& lat, double& lon,
+                        const projection_constants& c)
+{
+    if (rho == 0) return store_ll(index, c.lat[1] / k, c.lon[0] / k, lat, lon);
+    if (!finite2(sc, cc)) return inverse_fail(index);
+    static thread_local constant_trig centre;
+    double sp1, cp1;
+    centre.of(c.lat[1], sp1, cp1);
+    double a = sc * cp1 * y / rho + cc * sp1;
+    if (!unit_arg(a)) return inverse_fail(index);
+    double phi = std::asin(a);
+    double lam = std::atan2(x * sc, rho * cp1 * cc - y * sp1 * sc) + c.lon[0];
+    return store_ll(index, phi / k, lam / k, lat, lon);
+}
+
+// The vertical perspective's forward and inverse, shared with the tilted one.
+int16_t vertical_forward(int index, double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    if (t.cosc < 1 / c.P) return -110;
+    return azimuth_store(index, t, (c.P - 1) / (c.P - t.cosc), c, x, y);
+}
+
+int16_t vertical_inverse(int index, double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double rho = radius(x, y);
+    if (rho == 0) return azimuth_inverse(index, x, y, 0, 0, 1, lat, lon, c);
+    double Q = (c.P - 1) * c.R;
+    double r = 1 - (c.P + 1) * rho * rho / ((c.P - 1) * c.R * c.R);
+    if (!(r >= 0)) return inverse_fail(index);
+    double a = (c.P - std::sqrt(r)) / (Q / rho + rho / Q);
+    if (!unit_arg(a)) return inverse_fail(index);
+    double sc, cc;
+    from_sine(a, sc, cc);
+    return azimuth_inverse(index, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// The view point's distance from the centre of the sphere, in radii.
+const char* setup_view(projection_constants& cc)
+{
+    if (!(cc.h > 0)) return "The altitude of view must be greater than 0.";
+    cc.P = cc.h / cc.R + 1;
+    centre_to_radians(cc);
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- t, Orthographic
+
+// The see-through position is written even past the horizon.
+int16_t fwd_orthographic(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    int16_t r = azimuth_store(row_orthographic, t, 1, c, x, y);
+    if (r < 0) return r;
+    return t.cosc > 0 ? row_orthographic : -7;
+}
+
+int16_t inv_orthographic(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    if (x * x + y * y == 0) return azimuth_inverse(row_orthographic, x, y, 0, 0, 1, lat, lon, c);
+    double rho = radius(x, y);
+    double a = rho / c.R;
+    if (!unit_arg(a)) return inverse_fail(row_orthographic);
+    double sc, cc;
+    from_sine(a, sc, cc);
+    return azimuth_inverse(row_orthographic, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- s, Stereographic
+// The scale factor goes into R.
+
+const char* setup_stereographic(projection_constants& cc, bool)
+{
+    cc.R *= cc.k0;
+    centre_to_radians(cc);
+    return nullptr;
+}
+
+int16_t fwd_stereographic(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    double D = 1 + t.cosc;
+    if (D == 0) return -108;
+    return azimuth_store(row_stereographic, t, 2 / D, c, x, y);
+}
+
+int16_t inv_stereographic(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double rho = radius(x, y);
+    double t = rho / (2 * c.R), d = 1 + t * t;
+    double sc = 2 * t / d, cc = (1 - t * t) / d;
+    if (!std::isfinite(d)) {
+        double cang = 2 * std::atan(t);
+        sc = std::sin(cang);
+        cc = std::cos(cang);
+    }
+    return azimuth_inverse(row_stereographic, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- g, Gnomonic
+
+int16_t fwd_gnomonic(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    if (t.cosc <= 0.00001) return -109;
+    return azimuth_store(row_gnomonic, t, 1 / t.cosc, c, x, y);
+}
+
+int16_t inv_gnomonic(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double rho = radius(x, y);
+    double u = rho / c.R, d = std::sqrt(1 + u * u);
+    double sc = u / d, cc = 1 / d;
+    if (!std::isfinite(d)) {
+        double cang = std::atan(u);
+        sc = std::sin(cang);
+        cc = std::cos(cang);
+    }
+    return azimuth_inverse(row_gnomonic, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- V, Vertical Perspective
+
+const char* setup_vertical_perspective(projection_constants& cc, bool) { return setup_view(cc); }
+
+int16_t fwd_vertical_perspective(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    return vertical_forward(row_vertical_perspective, lat, lon, x, y, c);
+}
+
+int16_t inv_vertical_perspective(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    return vertical_inverse(row_vertical_perspective, x, y, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- P, Tilted Perspective
+// The vertical perspective's picture on an image plane turned by the azimuth
+// gamma and tilted by omega (radians); H = R (P - 1) follows the current R.
+
+namespace {
+
+void view_trig(const projection_constants& c, double& sg, double& cg, double& so, double& co)
+{
+    static thread_local constant_trig azimuth_of_view, tilt;
+    azimuth_of_view.of(c.gamma, sg, cg);
+    tilt.of(c.omega, so, co);
+}
+
+}  // namespace
+
+const char* setup_tilted_perspective(projection_constants& cc, bool)
+{
+    if (const char* refused = setup_view(cc)) return refused;
+    cc.gamma *= k;
+    cc.omega *= k;
+    return nullptr;
+}
+
+int16_t fwd_tilted_perspective(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    double xv = 0, yv = 0;
+    int16_t r = vertical_forward(row_tilted_perspective, lat, lon, xv, yv, c);
+    if (r < 0) return r;
+    double H = c.R * (c.P - 1);
+    double sg, cg, so, co;
+    view_trig(c, sg, cg, so, co);
+    double xt = xv * cg - yv * sg;
+    double yt = yv * cg + xv * sg;
+    double A = yt * so / H + co;
+    // At or beyond the vanishing line of the tilted image plane.
+    if (!(A > 0)) return err_tilt_vanishing;
+    return store_xy(row_tilted_perspective, xt * co / A, yt / A, x, y);
+}
+
+int16_t inv_tilted_perspective(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double H = c.R * (c.P - 1);
+    double sg, cg, so, co;
+    view_trig(c, sg, cg, so, co);
+    double den = H - y * so;
+    if (!(den > 0)) return inverse_fail(row_tilted_perspective);
+    double xt = H * x / den;
+    double yt = H * y * co / den;
+    double xp = xt * cg + yt * sg;
+    double yp = yt * cg - xt * sg;
+    return vertical_inverse(row_tilted_perspective, xp, yp, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- L, Lambert Azimuthal Equal-Area
+
+int16_t fwd_lambert_azimuthal(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    double D = 1 + t.cosc;
+    if (D <= 0) return -12;
+    return azimuth_store(row_lambert_azimuthal, t, std::sqrt(2 / D), c, x, y);
+}
+
+int16_t inv_lambert_azimuthal(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double rho = radius(x, y);
+    double a = rho / (2 * c.R);
+    if (!unit_arg(a)) return inverse_fail(row_lambert_azimuthal);
+    double sc = 2 * a * std::sqrt((1 - a) * (1 + a)), cc = 1 - 2 * a * a;
+    return azimuth_inverse(row_lambert_azimuthal, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// ---------------------------------------------------------------- z, Azimuthal Equidistant
+
+int16_t fwd_azimuthal_equidistant(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    if (t.cosc == -1) return -113;
+    if (t.cosc == 1) return store_xy(row_azimuthal_equidistant, 0, 0, x, y);
+    double cang = std::acos(t.cosc);
+    return azimuth_store(row_azimuthal_equidistant, t, cang / std::sqrt((1 - t.cosc) * (1 + t.cosc)), c, x, y);
+}
+
+int16_t inv_azimuthal_equidistant(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double rho = radius(x, y);
+    double cang = rho / c.R;
+    return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, std::sin(cang), std::cos(cang), lat, lon, c);
+}
+
+}  // namespace georef::forms
