@@ -152,6 +152,9 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
 
         std::string name = image;
         int32_t rows = 0, columns = 0;
+        // Bytes a sample: a 16-bit data file is counted by the high byte of
+        // each little-endian sample, as it is shown; display files are 8-bit.
+        size_t sample_bytes = 1;
         std::FILE* f = nullptr;
         if (full) {
             f = open_in_dirs_rb(name.c_str());
@@ -161,6 +164,7 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
             }
             rows = image_labels[0].image_lines;
             columns = image_labels[0].line_samples;
+            if (image_labels[k].sample_bits == 16) sample_bytes = 2;
             if (image_labels[0].header_bytes > 0) std::fseek(f, long(image_labels[0].header_bytes), SEEK_SET);
         } else {
             name = display_file_name(image);
@@ -186,11 +190,17 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
         // integers until they go into the float histogram.
         std::vector<uint32_t> counts(4 * 256, 0);
         uint64_t total = 0;
-        row.resize(size_t(columns));
+        row.resize(size_t(columns) * sample_bytes);
         vpc::con_printf("Processing '%s'\n       of %d lines", name.c_str(), int(rows));
         for (int32_t r = 0; r < rows; ++r) {
             vpc::con_printf("%c%6d", '\r', int(r + 1));
-            const size_t got = std::fread(row.data(), 1, row.size(), f);
+            const size_t got_bytes = std::fread(row.data(), 1, row.size(), f);
+            if (sample_bytes == 2) {
+                // The high bytes packed to the front; a half sample at the
+                // end of the file is not counted.
+                for (size_t i = 0; 2 * i + 1 < got_bytes; ++i) row[i] = row[2 * i + 1];
+            }
+            const size_t got = got_bytes / sample_bytes;
             const uint8_t* p = row.data();
             size_t i = 0;
             for (; i + 4 <= got; i += 4) {
@@ -201,7 +211,7 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
             }
             for (; i < got; ++i) ++counts[p[i]];
             total += got;
-            if (got < row.size()) break;  // the end of the file ends the channel
+            if (got_bytes < row.size()) break;  // the end of the file ends the channel
         }
         vpc::con_printf("\n");
         for (int v = 0; v < 256; ++v) {

@@ -118,6 +118,42 @@ TEST_F(scaling, histograms_of_data_and_display_files) {
     EXPECT_EQ(channel_histogram[2][255], 1);
 }
 
+// A 16-bit set is counted and previewed by the high byte of every sample
+// over the whole row, as it is shown; the low bytes play no part.
+TEST_F(scaling, sixteen_bit_sets_by_high_byte) {
+    auto value = [](int k) {
+        return [k](int c, int l) { return ((c * 9 + l * 5 + 40 * k) & 0xFF) << 8 | ((c * 31 + l * 17 + 3) & 0xFF); };
+    };
+    const char* names[3] = {"r.img", "g.img", "b.img"};
+    for (int k = 0; k < 3; ++k) {
+        write_file(drives.c / names[k], "HD" + raw_image(40, 10, value(k), 2));
+        image(k, names[k], 40, 10, 2);
+        image_labels[k].sample_bits = 16;
+    }
+    const int16_t channels[3] = {0, 1, 2};
+    ASSERT_EQ(gather_histograms("full", channels), 1);
+    for (int c = 0; c < 3; ++c) {
+        float want[256] = {};
+        for (int l = 0; l < 40; ++l)
+            for (int i = 0; i < 10; ++i) ++want[value(c)(i, l) >> 8];
+        EXPECT_EQ(channel_total[c], 400) << c;
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(channel_histogram[c][v], want[v]) << c << " @" << v;
+    }
+    const float p[3] = {0.05f, 0.5f, 0.95f};
+    percentiles_to_scale(p, channels);
+    EXPECT_EQ(scale_params[0].min, 24);  // of the high bytes
+    EXPECT_EQ(scale_params[0].mid, 134);
+    EXPECT_EQ(scale_params[0].max, 232);
+
+    ASSERT_EQ(show_channel_preview(1, 100, 50, 64, 7), 1);
+    for (int j : {16, 19})
+        for (int i : {0, 3, 4})
+            EXPECT_EQ(read_pixel(0, int16_t(100 + i), int16_t(50 + j)), 64 + (value(1)(2 * i, 2 * j) >> 8) / 4)
+                << i << "," << j;
+    EXPECT_EQ(read_pixel(0, 100 + 5, 50 + 19), 0);  // five columns shown
+    EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 20), 0);  // twenty rows
+}
+
 TEST_F(scaling, histogram_failures_say_why) {
     image(0, "r.img", 2, 2);
     image(1, "", 2, 2);
