@@ -105,6 +105,28 @@ int16_t check_name(const char* name) {
     return 1;
 }
 
+// Opens the display file of an image with its size, or gives nothing (with
+// the message of a missing display file): a file that is missing, or whose
+// rows or columns are below 1, or whose length is not 4 + rows x columns,
+// is not used.
+std::FILE* open_display_file(const std::string& name, int32_t& rows, int32_t& columns) {
+    std::FILE* f = open_in_dirs_rb(name.c_str());
+    int16_t r = 0, s = 0;
+    bool usable = f && read_int16(f, r) && read_int16(f, s) && r >= 1 && s >= 1;
+    if (usable && std::fseek(f, 0, SEEK_END) == 0) {
+        usable = std::ftell(f) == 4 + long(r) * long(s) && std::fseek(f, 4, SEEK_SET) == 0;
+    }
+    if (!usable) {
+        if (f) vpc::dos_fclose(f);
+        vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
+        vpc::con_printf("or try full image option.\n\n");
+        return nullptr;
+    }
+    rows = r;
+    columns = s;
+    return f;
+}
+
 void set_identity(int16_t k) {
     for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
 }
@@ -168,17 +190,8 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
             if (image_labels[0].header_bytes > 0) std::fseek(f, long(image_labels[0].header_bytes), SEEK_SET);
         } else {
             name = display_file_name(image);
-            f = open_in_dirs_rb(name.c_str());
-            if (!f) {
-                vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
-                vpc::con_printf("or try full image option.\n\n");
-                return -1;
-            }
-            int16_t r = 0, s = 0;
-            if (read_int16(f, r) && read_int16(f, s)) {
-                rows = r;
-                columns = s;
-            }
+            f = open_display_file(name, rows, columns);
+            if (!f) return -1;
         }
         file_closer closer{f};
         std::setvbuf(f, stream_buffer.data(), _IOFBF, stream_buffer.size());
@@ -318,18 +331,8 @@ int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int1
         // The display file's name is built as for the sub-image histogram,
         // with its name checks.
         if (check_name(label.image_pointer) < 0) return -1;
-        const std::string name = display_file_name(label.image_pointer);
-        f = open_in_dirs_rb(name.c_str());
-        if (!f) {
-            vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
-            vpc::con_printf("or try full image option.\n\n");
-            return -1;
-        }
-        int16_t r = 0, s = 0;
-        if (read_int16(f, r) && read_int16(f, s)) {
-            rows = r;
-            columns = s;
-        }
+        f = open_display_file(display_file_name(label.image_pointer), rows, columns);
+        if (!f) return -1;
     } else {
         f = open_in_dirs_rb(label.image_pointer);
         if (!f) {

@@ -180,6 +180,35 @@ TEST_F(scaling, histogram_failures_say_why) {
     EXPECT_NE(vpc::fe::transcript_take().find("Bad file name -- too short!\n\n"), std::string::npos);
 }
 
+// A display file that cannot be what the screen showed is not counted: the
+// message of a missing one applies.
+TEST_F(scaling, unusable_display_files_are_not_counted) {
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 2000, 3);
+    const int16_t channels[3] = {0, 0, 0};
+    const std::string missing = "Could not find 'r.xmg'.  Try viewing image to create it\nor try full image option.\n\n";
+    struct bad_file {
+        const char* what;
+        std::string bytes;
+    };
+    const bad_file cases[] = {
+        {"negative columns", std::string("\xFF\x63\xBF\xFF", 4) + std::string(60, '\1')},  // 25599 x -65
+        {"no rows", std::string("\x00\x00\x03\x00", 4)},
+        {"shorter than its size", std::string("\x02\x00\x03\x00", 4) + "abcde"},
+        {"longer than its size", std::string("\x02\x00\x03\x00", 4) + "abcdefg"},
+        {"header cut short", std::string("\x02\x00\x03", 3)},
+    };
+    for (const bad_file& c : cases) {
+        write_file(drives.c / "r.xmg", c.bytes);
+        vpc::fe::transcript_take();
+        EXPECT_EQ(gather_histograms("sub", channels), -1) << c.what;
+        EXPECT_EQ(vpc::fe::transcript_take(), missing) << c.what;
+        EXPECT_EQ(show_channel_preview(0, 0, 0, 64, 7), -1) << c.what;
+    }
+    write_file(drives.c / "r.xmg", std::string("\x02\x00\x03\x00", 4) + "abcdef");
+    EXPECT_EQ(gather_histograms("sub", channels), 1);
+    EXPECT_EQ(channel_total[0], 6);
+}
+
 TEST_F(scaling, percentiles_become_min_mid_max) {
     const int16_t channels[3] = {3, 4, 5};
     const float p[3] = {0.05f, 0.45f, 0.95f};
