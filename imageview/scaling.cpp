@@ -503,9 +503,13 @@ int16_t scale_set_menu(int16_t red, int16_t green, int16_t blue) {
         // Options on the values found.
         text_clear_window(40, 79, 0, 0, 3);
         text_put_string(40, 0, 39, 4, "Choose an Option");
+        // The previews show each channel in 64 entries of a 256-colour
+        // table: the 16-colour display types do not offer them.
         static const char* const options[] = {"Use as is", "Change table", "Change image"};
+        const bool sixteen_colours = display_type == 'V' || display_type == 'E';
         char option[name_field] = {};
-        const int16_t pick = choose_from_list(40, 1, 40, 21, options, 3, option, 63, 4, 14, 63, 7);
+        const int16_t pick =
+            choose_from_list(40, 1, 40, 21, options, sixteen_colours ? 2 : 3, option, 63, 4, 14, 63, 7);
         if (pick == 1) {
             for (;;) {
                 const int key = edit_percentile_keys(s.percentiles, &s.percentile_step);

@@ -400,4 +400,24 @@ TEST_F(scaling, menu_change_image) {
     EXPECT_EQ(scratch_palette.colour[13].blue, 200);
 }
 
+// The 16-colour display types offer no previews: the third option, which
+// shows them in a 256-colour table, is not there.
+TEST_F(scaling, previews_only_on_256_colour_screens) {
+    write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
+    struct type_case {
+        char type;
+        bool previews;
+    };
+    for (const type_case c : {type_case{'X', true}, type_case{'E', false}, type_case{'V', false}}) {
+        start(c.type);
+        scratch_palette.colour[100] = rgb_colour{1, 2, 3};
+        // Histogram, then the third option when there is one (the last one
+        // otherwise); Esc from there on.
+        keys({down, enter, down, down, enter});
+        EXPECT_EQ(scale_set_menu(0, 1, 2), 1) << c.type;
+        EXPECT_EQ(scratch_palette.colour[100].red != 1, c.previews) << c.type;
+    }
+}
+
 }  // namespace
