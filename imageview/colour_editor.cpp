@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "imageview/display.h"
 #include "imageview/keys.h"
@@ -11,6 +12,7 @@
 #include "imageview/readout.h"
 #include "imageview/search_dirs.h"
 #include "imageview/state.h"
+#include "imageview/view.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
@@ -117,9 +119,35 @@ void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step
     }
 }
 
+// Draws the shown view again from the open image (after a detour through
+// text mode): the full view from its display file or the image, else the
+// zoomed part. Nothing when no image is open.
+void redraw_view() {
+    if (!image_fp.fp) return;
+    if (last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0)
+        plot_full_image(image_fp.fp, view.reduction, current_slot);
+    else
+        plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot);
+}
+
+// A two-line notice on the graphics screen until a key; what it covers is
+// put back.
+void notice(const char* line1, const char* line2) {
+    constexpr int16_t x = 10, y = 10, w = 520, h = 34;
+    std::vector<uint8_t> under(size_t(w) * size_t(h));
+    save_box(0, 0, under.data(), x, y, w, h);
+    fill_box(0, ui_colours.dark_grey, nullptr, x, y, w, h);
+    graph_text(ui_colours.white, x + 4, y + 2, line1, 2, graph_font);
+    graph_text(ui_colours.white, x + 4, y + 18, line2, 2, graph_font);
+    if (ui_getch() == 0) ui_getch();
+    restore_box(0, 0, under.data(), x, y, w, h);
+}
+
 // Asks in text mode and, on 'y', writes the table over the description's
-// colour table file; the display is set up again in every case.
-void save_new_table(image_label& label) {
+// colour table file. True when the editor ends (the display is then set up
+// again); false when the file could not be written: that is said with its
+// name, and the image and the editor come back with the edits.
+bool save_new_table(image_label& label) {
     text_mode();
     vpc::con_printf("\n\nYou have requested that the Look Up Table be changed.  If you proceed\n");
     vpc::con_printf("you will replace the current '.pal' file with a new one and the current\n");
@@ -127,18 +155,35 @@ void save_new_table(image_label& label) {
     vpc::con_printf("        Do you wish to continue?  (y or n)\n\n");
     const int key = ui_getch();
     if (key == 0) ui_getch();
+    bool saved = true;
     if (key == 'y' && label.pal_pointer[0] != 0) {
         if (std::FILE* f = open_in_dirs_wt(label.pal_pointer)) {
-            bool written = write_colour_table(f, label.palette, colour_count);
-            written = vpc::dos_fclose(f) == 0 && written;
-            if (!written) {
-                vpc::con_printf("Could not write '%s'.\n\n", label.pal_pointer);
-                ui_getch();
-            }
+            saved = write_colour_table(f, label.palette, colour_count);
+            saved = vpc::dos_fclose(f) == 0 && saved;
+            if (!saved) vpc::con_printf("Could not write '%s': the table is not saved.\n", label.pal_pointer);
+        } else {
+            saved = false;
+            vpc::con_printf("Could not open '%s' for writing: the table is not saved.\n", label.pal_pointer);
+        }
+        if (!saved) {
+            vpc::con_printf("Press a key to go back to the colour table editor.\n\n");
+            if (ui_getch() == 0) ui_getch();
         }
     }
+    // The set-up loads the grey ramp; the editor's table and what was
+    // taken from the loaded one come back when the editor goes on.
+    const rgb_palette edited = label.palette;
+    const ui_colour_set colours = ui_colours;
+    const char kind = palette_kind;
     setup_display();
+    if (!saved) {
+        label.palette = edited;
+        ui_colours = colours;
+        palette_kind = kind;
+    }
     gfx_set_palette(&label.palette);
+    if (!saved) redraw_view();
+    return saved;
 }
 
 }  // namespace
@@ -221,9 +266,15 @@ int16_t edit_lut() {
                 break;
             case 3: change_one_colour(label, cursor_x, cursor_y, cursor_step); break;
             case 4:
-                if (display_type == 'V') break;
-                save_new_table(label);
-                return 0;
+                // The 16-colour types show the table through 16 greys of
+                // their own: a save would put those over the file's colours.
+                if (display_type == 'V' || display_type == 'E') {
+                    notice("The colour table is not saved in a 16-colour display type:",
+                           "it would lose colours of its file.  Press a key.");
+                    break;
+                }
+                if (save_new_table(label)) return 0;
+                break;
             default: return 1;
         }
     }

@@ -10,8 +10,10 @@
 #include "imageview/palette_type.h"
 
 // Runs the editor on image_labels[current_slot] while the image stays on the
-// screen: 1 when left with "exit color", 0 after "save new table" (whether
-// or not the file was written; the display is then set up again).
+// screen: 1 when left with "exit color", 0 after "save new table" wrote the
+// file or was declined (the display is then set up again). A file that
+// cannot be written is named and the editor goes on with the edits; the
+// 16-colour display types do not save (a notice says so).
 int16_t edit_lut();
 
 // Parameters of the tone editor.

@@ -27,6 +27,10 @@ constexpr size_t block_read_limit = 256 * 1024;
 
 bool valid_slot(int16_t k) { return k >= 0 && k < label_slot_count; }
 
+// Bytes a sample of a set image's data file; a 16-bit sample is taken by
+// its high byte (the second of the little-endian pair), as it is shown.
+size_t sample_bytes(int16_t k) { return image_labels[k].sample_bits == 16 ? 2 : 1; }
+
 // An open file with its own stream buffer, closed when it goes.
 struct channel_file {
     std::FILE* f = nullptr;
@@ -202,12 +206,13 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
     channel_file files[3];
     for (int c = 0; c < 3; ++c)
         if (!files[c].open(image_labels[images[c]].image_pointer)) return -1;
-    size_t line_bytes[3], block_bytes[3];
+    size_t line_bytes[3], block_bytes[3], bytes[3];
     std::vector<uint8_t> rows[3];
     for (int c = 0; c < 3; ++c) {
         const image_label& l = image_labels[images[c]];
         if (l.header_bytes > 0) std::fseek(files[c].f, long(l.header_bytes), SEEK_SET);
-        line_bytes[c] = size_t(std::max<int16_t>(l.line_samples, 0));
+        bytes[c] = sample_bytes(images[c]);
+        line_bytes[c] = size_t(std::max<int16_t>(l.line_samples, 0)) * bytes[c];
         block_bytes[c] = size_t(g) * line_bytes[c] <= block_read_limit ? size_t(g) * line_bytes[c] : 0;
         rows[c].assign(std::max(block_bytes[c], line_bytes[c]) + 1, 0);
     }
@@ -220,9 +225,12 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
         if (!whole) break;
         if (esc_dropping_keys()) return -2;
         for (int32_t i = 0; i < samples; ++i) {
-            const size_t at = size_t(i) * size_t(g);
+            const size_t sample = size_t(i) * size_t(g);
             uint8_t v[3];
-            for (int c = 0; c < 3; ++c) v[c] = at < line_bytes[c] ? rows[c][at] : 0;
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = sample * bytes[c] + bytes[c] - 1;
+                v[c] = at < line_bytes[c] ? rows[c][at] : 0;
+            }
             out[size_t(i)] = cube.entry(v[0], v[1], v[2]);
         }
         write_row(r, out.data(), samples);
@@ -264,9 +272,17 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     auto out_buffer = std::make_unique<char[]>(stream_buffer_bytes);
     std::setvbuf(out, out_buffer.get(), _IOFBF, stream_buffer_bytes);
 
-    const size_t line_bytes = size_t(std::max<int16_t>(first.line_samples, 0));
-    const size_t block_bytes = size_t(rate) * line_bytes <= block_read_limit ? size_t(rate) * line_bytes : 0;
-    std::vector<uint8_t> in(std::max(block_bytes, line_bytes) + 1);
+    // Bytes of one stored line of each channel (twice the samples for
+    // 16-bit data) and of one sample step of lines read in one block.
+    size_t bytes[3], line_bytes[3], block_bytes[3];
+    size_t in_bytes = 1;
+    for (int c = 0; c < 3; ++c) {
+        bytes[c] = sample_bytes(images[c]);
+        line_bytes[c] = size_t(std::max<int16_t>(first.line_samples, 0)) * bytes[c];
+        block_bytes[c] = size_t(rate) * line_bytes[c] <= block_read_limit ? size_t(rate) * line_bytes[c] : 0;
+        in_bytes = std::max({in_bytes, block_bytes[c] + 1, line_bytes[c] + 1});
+    }
+    std::vector<uint8_t> in(in_bytes);
     std::vector<uint8_t> record(3 * size_t(samples) + 1);
     for (int c = 0; c < 3; ++c) {
         const int32_t header = image_labels[images[c]].header_bytes;
@@ -278,14 +294,15 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     for (int32_t l = 0; l < lines && ok; ++l) {
         vpc::con_printf("%c%5d", '\r', int(l + 1));
         for (int c = 0; c < 3 && ok; ++c) {
-            if (!read_line_and_skip(files[c].f, in.data(), line_bytes, rate - 1, block_bytes)) {
+            if (!read_line_and_skip(files[c].f, in.data(), line_bytes[c], rate - 1, block_bytes[c])) {
                 short_file = image_labels[images[c]].image_pointer;
                 ok = false;
                 break;
             }
             const int16_t* t = stretch_table[images[c]];
             uint8_t* o = record.data() + size_t(c) * size_t(samples);
-            for (int32_t i = 0; i < samples; ++i) o[i] = uint8_t(t[in[size_t(i) * size_t(rate)]] & 0xFF);
+            const size_t step = size_t(rate) * bytes[c], high = bytes[c] - 1;
+            for (int32_t i = 0; i < samples; ++i) o[i] = uint8_t(t[in[size_t(i) * step + high]] & 0xFF);
         }
         if (ok) ok = std::fwrite(record.data(), 1, 3 * size_t(samples), out) == 3 * size_t(samples);
     }

@@ -4,9 +4,11 @@
 //
 // Composite image file (.cmg), little-endian: int16 lines L, int16 samples
 // S, then L line records of the red, green and blue rows (S bytes each),
-// each byte the stretched sample. Composite information file (.chn), text:
-// "SAMPLE_RATE = n", "CHANNEL_INPUT:", then one line per channel naming its
-// file from the fourteenth character with its min, mid and max.
+// each byte the stretched sample (a 16-bit sample by its high byte, as it
+// is shown; quick colour reads the data the same way). Composite
+// information file (.chn), text: "SAMPLE_RATE = n", "CHANNEL_INPUT:", then
+// one line per channel naming its file from the fourteenth character with
+// its min, mid and max.
 #pragma once
 
 #include <cstdint>

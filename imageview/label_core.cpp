@@ -1,8 +1,10 @@
 // The description reader shared by tarnu and morvane.
 #include <cctype>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imageview/label.h"
@@ -110,6 +112,7 @@ struct reader {
     const label_reader_mode& mode;
     std::string message;   // set on a fatal error
     int16_t set_count = 0;
+    std::string key_word;  // the key being read, as written
 
     image_label& rec() { return slots[slot]; }
 
@@ -161,9 +164,18 @@ struct reader {
         for (int i = 0; i < mode.negative_flags && i < label_slot_count; ++i) negative_flag[i] = 0;
     }
 
+    // Whether v, read from the word `value` of the current key, fits the
+    // range of its field; a value that does not is refused.
+    bool fits(long v, long lo, long hi, const std::string& value) {
+        if (v >= lo && v <= hi) return true;
+        return fail(format("Invalid %s = %s (the value must lie within %ld to %ld)\n\n", key_word.c_str(),
+                           value.c_str(), lo, hi));
+    }
+    bool fits16(long v, const std::string& value) { return fits(v, INT16_MIN, INT16_MAX, value); }
+
     void int16_value(const std::string& value, int16_t& field) {
         long v;
-        if (long_from(value, v)) field = low16(v);
+        if (long_from(value, v) && fits16(v, value)) field = int16_t(v);
     }
 
     step channel_input_key() {
@@ -192,18 +204,18 @@ struct reader {
             if (!word(x)) return step::finish;
         caption_record& c = rec().caption_block;
         long count = c.caption_count;
-        long_from(w[1], count);
-        if (count > caption_line_count)
-            return fail(format("Invalid CAPTION count = %ld (at most %d lines)\n\n", count, caption_line_count)),
-                   step::finish;
+        if (long_from(w[1], count) && !fits16(count, w[1])) return step::finish;
         int16_value(w[5], c.caption_colour);
         int16_value(w[8], c.caption_size);
+        if (!message.empty()) return step::finish;
         in.skip_line();
         c.caption_count = 0;
         c.caption_width = 0;
+        // The record holds five lines: those past them are read and dropped.
         for (long i = 0; i < count; ++i) {
             std::string l;
             if (!in.line(l)) break;  // the caption holds the lines that the file has
+            if (i >= caption_line_count) continue;
             if (in.too_long || l.size() > name_field - 1)
                 return fail(format("CAPTION line %ld longer than %d characters\n\n", i + 1, name_field - 1)),
                        step::finish;
@@ -211,7 +223,7 @@ struct reader {
             c.caption_count = int16_t(i + 1);
             if (int16_t(l.size()) > c.caption_width) c.caption_width = int16_t(l.size());
         }
-        if (count < 1) c.caption_count = low16(count);
+        if (count < 1) c.caption_count = int16_t(count);
         return step::go_on;
     }
 
@@ -240,14 +252,14 @@ struct reader {
                 if (!in.line(l)) break;
                 if (k < 7)
                     real_from_line(l, *reals[k]);
-                else
-                    long_from_line(l, row);
+                else if (long_from_line(l, row) && !fits16(row, std::to_string(row)))
+                    return step::finish;
             }
             if (mode.albers) {
                 if (row < 0 || row > 9)
                     return fail(format("Invalid ellipsoid %ld: the table has rows 0 to 9\n\n", row)), step::finish;
             }
-            ellipsoid_index = low16(row);
+            ellipsoid_index = int16_t(row);
             if (mode.albers) mode.albers(ellipsoid_index, lat0, lat1, lat2, lon0);
         } else if (projection_code == 'm' && mode.mercator_block) {
             in.skip_line();
@@ -311,10 +323,12 @@ struct reader {
             long v[3];
             std::string image_name;
             int items = set_line_items(l, image_name, v);
+            for (int i = 0; i + 1 < items; ++i)
+                if (!fits16(v[i], std::to_string(v[i]))) return step::finish;
             if (items == 4) {
-                scale_params[k] = scale_param{low16(v[0]), low16(v[1]), low16(v[2])};
+                scale_params[k] = scale_param{int16_t(v[0]), int16_t(v[1]), int16_t(v[2])};
             } else if (items == 3) {
-                int16_t lo = low16(v[0]), hi = low16(v[1]);
+                int16_t lo = int16_t(v[0]), hi = int16_t(v[1]);
                 scale_params[k] = scale_param{lo, int16_t((int(lo) + int(hi)) / 2), hi};
             }
             copy_record(slots[k], slots[0]);
@@ -356,6 +370,7 @@ struct reader {
                 long colour;
                 bool ok = word(w[0]) && word(w[1]) && real_from(w[1], upper) && word(w[2]) && real_from(w[2], lower) &&
                           word(w[3]) && long_from(w[3], colour);
+                if (ok) fits16(colour, w[3]);
                 if (!message.empty()) return step::finish;
                 if (!ok)
                     return fail(format("invalid 'vector' format at set i=%d j=%d\n\n", i + 1, j + 1)), step::finish;
@@ -366,7 +381,7 @@ struct reader {
                            step::finish;
                 e.upper = float(upper);
                 e.lower = float(lower);
-                e.colour = low16(colour);
+                e.colour = int16_t(colour);
             }
         }
         return step::go_on;
@@ -374,6 +389,7 @@ struct reader {
 
     step key(const std::string& w) {
         image_label& r = rec();
+        key_word = w;
         std::string value;
         auto plain = [&](auto&& act) {
             if (!separator_value(value)) return step::finish;
@@ -403,7 +419,7 @@ struct reader {
         if (same_word(w, "header_bytes"))
             return plain([&] {
                 long v;
-                if (long_from(value, v)) r.header_bytes = int32_t(v);
+                if (long_from(value, v) && fits(v, INT32_MIN, INT32_MAX, value)) r.header_bytes = int32_t(v);
             });
         if (same_word(w, "data_max")) return plain([&] { int16_value(value, r.data_max); });
         if (same_word(w, "data_min")) return plain([&] { int16_value(value, r.data_min); });
@@ -438,7 +454,7 @@ struct reader {
 
 label_read_result read_label_core(std::FILE* file, const char* name, std::span<image_label> slots, int16_t slot,
                                   const label_reader_mode& mode) {
-    reader rd{text_scanner(file), name, slots, slot, mode, {}, 0};
+    reader rd{text_scanner(file), name, slots, slot, mode, {}, 0, {}};
     rd.reset();
     std::string w;
     step s = step::go_on;

@@ -105,6 +105,28 @@ int16_t check_name(const char* name) {
     return 1;
 }
 
+// Opens the display file of an image with its size, or gives nothing (with
+// the message of a missing display file): a file that is missing, or whose
+// rows or columns are below 1, or whose length is not 4 + rows x columns,
+// is not used.
+std::FILE* open_display_file(const std::string& name, int32_t& rows, int32_t& columns) {
+    std::FILE* f = open_in_dirs_rb(name.c_str());
+    int16_t r = 0, s = 0;
+    bool usable = f && read_int16(f, r) && read_int16(f, s) && r >= 1 && s >= 1;
+    if (usable && std::fseek(f, 0, SEEK_END) == 0) {
+        usable = std::ftell(f) == 4 + long(r) * long(s) && std::fseek(f, 4, SEEK_SET) == 0;
+    }
+    if (!usable) {
+        if (f) vpc::dos_fclose(f);
+        vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
+        vpc::con_printf("or try full image option.\n\n");
+        return nullptr;
+    }
+    rows = r;
+    columns = s;
+    return f;
+}
+
 void set_identity(int16_t k) {
     for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
 }
@@ -152,6 +174,9 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
 
         std::string name = image;
         int32_t rows = 0, columns = 0;
+        // Bytes a sample: a 16-bit data file is counted by the high byte of
+        // each little-endian sample, as it is shown; display files are 8-bit.
+        size_t sample_bytes = 1;
         std::FILE* f = nullptr;
         if (full) {
             f = open_in_dirs_rb(name.c_str());
@@ -161,20 +186,12 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
             }
             rows = image_labels[0].image_lines;
             columns = image_labels[0].line_samples;
+            if (image_labels[k].sample_bits == 16) sample_bytes = 2;
             if (image_labels[0].header_bytes > 0) std::fseek(f, long(image_labels[0].header_bytes), SEEK_SET);
         } else {
             name = display_file_name(image);
-            f = open_in_dirs_rb(name.c_str());
-            if (!f) {
-                vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
-                vpc::con_printf("or try full image option.\n\n");
-                return -1;
-            }
-            int16_t r = 0, s = 0;
-            if (read_int16(f, r) && read_int16(f, s)) {
-                rows = r;
-                columns = s;
-            }
+            f = open_display_file(name, rows, columns);
+            if (!f) return -1;
         }
         file_closer closer{f};
         std::setvbuf(f, stream_buffer.data(), _IOFBF, stream_buffer.size());
@@ -186,11 +203,17 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
         // integers until they go into the float histogram.
         std::vector<uint32_t> counts(4 * 256, 0);
         uint64_t total = 0;
-        row.resize(size_t(columns));
+        row.resize(size_t(columns) * sample_bytes);
         vpc::con_printf("Processing '%s'\n       of %d lines", name.c_str(), int(rows));
         for (int32_t r = 0; r < rows; ++r) {
             vpc::con_printf("%c%6d", '\r', int(r + 1));
-            const size_t got = std::fread(row.data(), 1, row.size(), f);
+            const size_t got_bytes = std::fread(row.data(), 1, row.size(), f);
+            if (sample_bytes == 2) {
+                // The high bytes packed to the front; a half sample at the
+                // end of the file is not counted.
+                for (size_t i = 0; 2 * i + 1 < got_bytes; ++i) row[i] = row[2 * i + 1];
+            }
+            const size_t got = got_bytes / sample_bytes;
             const uint8_t* p = row.data();
             size_t i = 0;
             for (; i + 4 <= got; i += 4) {
@@ -201,7 +224,7 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
             }
             for (; i < got; ++i) ++counts[p[i]];
             total += got;
-            if (got < row.size()) break;  // the end of the file ends the channel
+            if (got_bytes < row.size()) break;  // the end of the file ends the channel
         }
         vpc::con_printf("\n");
         for (int v = 0; v < 256; ++v) {
@@ -308,18 +331,8 @@ int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int1
         // The display file's name is built as for the sub-image histogram,
         // with its name checks.
         if (check_name(label.image_pointer) < 0) return -1;
-        const std::string name = display_file_name(label.image_pointer);
-        f = open_in_dirs_rb(name.c_str());
-        if (!f) {
-            vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
-            vpc::con_printf("or try full image option.\n\n");
-            return -1;
-        }
-        int16_t r = 0, s = 0;
-        if (read_int16(f, r) && read_int16(f, s)) {
-            rows = r;
-            columns = s;
-        }
+        f = open_display_file(display_file_name(label.image_pointer), rows, columns);
+        if (!f) return -1;
     } else {
         f = open_in_dirs_rb(label.image_pointer);
         if (!f) {
@@ -490,9 +503,13 @@ int16_t scale_set_menu(int16_t red, int16_t green, int16_t blue) {
         // Options on the values found.
         text_clear_window(40, 79, 0, 0, 3);
         text_put_string(40, 0, 39, 4, "Choose an Option");
+        // The previews show each channel in 64 entries of a 256-colour
+        // table: the 16-colour display types do not offer them.
         static const char* const options[] = {"Use as is", "Change table", "Change image"};
+        const bool sixteen_colours = display_type == 'V' || display_type == 'E';
         char option[name_field] = {};
-        const int16_t pick = choose_from_list(40, 1, 40, 21, options, 3, option, 63, 4, 14, 63, 7);
+        const int16_t pick =
+            choose_from_list(40, 1, 40, 21, options, sixteen_colours ? 2 : 3, option, 63, 4, 14, 63, 7);
         if (pick == 1) {
             for (;;) {
                 const int key = edit_percentile_keys(s.percentiles, &s.percentile_step);

@@ -167,6 +167,9 @@ TEST(morvane, failures_say_what_is_wrong) {
          "No image size in 'f.lbl': 0 rows x 0 columns\n\n"},
         {"a value the reader refuses", "set_pointer = 2\na.img\nb.img\n", {"f"},
          "Invalid number of images in set.\n\n"},
+        {"a value beyond its field", "image_lines = 1\nline_samples = 1\nheader_bytes = 99999999999\n"
+                                     "image_pointer = f.img\npal_pointer = f.pal\n",
+         {"f"}, "Invalid header_bytes = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n"},
         {"sample width", "SAMPLE_BITS = 12\nimage_lines = 1\nline_samples = 1\nimage_pointer = f.img\n"
                          "pal_pointer = f.pal\n",
          {"f"}, "Cannot convert SAMPLE_BITS = 12 in 'f.lbl': 8 or 16 only\n\n"},

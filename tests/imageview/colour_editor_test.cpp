@@ -199,9 +199,13 @@ TEST_F(colour_editor, saved_table_reads_back_the_same) {
     // Stretch, then save and answer 'y'.
     EXPECT_EQ(run(pick(0, 1) + pick(1, 4) + std::vector<key>{ch('y')}), 0);
     stretch_rgb(p);
-    const std::string text = imageview_test::read_file(drives.c / "scene.pal");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 256);
-    EXPECT_EQ(text.substr(0, 16), "  0   0   0   0\n");
+    std::string want;
+    for (int i = 0; i < 256; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, p.colour[i].red, p.colour[i].green, p.colour[i].blue);
+        want += line;
+    }
+    EXPECT_EQ(imageview_test::read_file(drives.c / "scene.pal"), want);
     ASSERT_EQ(set_palette('P', "scene.pal"), 1);
     EXPECT_TRUE(same(label().palette, p));
     EXPECT_EQ(screen_width, 640);  // the display is set up again
@@ -217,7 +221,6 @@ TEST_F(colour_editor, save_refused_or_impossible_writes_nothing) {
         {"answer n", "scene.pal", ch('n')},
         {"answer Y", "scene.pal", ch('Y')},
         {"no colour table file", "", ch('y')},
-        {"file that cannot be created", "nodir\\scene.pal", ch('y')},
     };
     for (const save_case& c : cases) {
         imageview_test::write_file(drives.c / "scene.pal", "old\n");
@@ -228,20 +231,54 @@ TEST_F(colour_editor, save_refused_or_impossible_writes_nothing) {
     }
 }
 
-TEST_F(colour_editor, save_by_display_type) {
-    // E writes 16 lines.
-    start('E');
-    std::strcpy(label().pal_pointer, "e.pal");
-    EXPECT_EQ(run(pick(0, 4) + std::vector<key>{ch('y')}), 0);
-    const std::string text = imageview_test::read_file(drives.c / "e.pal");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
-    EXPECT_EQ(text.substr(text.size() - 16), " 15 255 255 255\n");
+// A table file that cannot be opened for writing is named, and the editor
+// comes back over the image with the edits.
+TEST_F(colour_editor, save_that_cannot_be_made_keeps_the_edits) {
+    imageview_test::write_file(drives.c / "img.raw", std::string(16 * 8, '\x21'));
+    describe("img.raw", 8, 16);
+    image_fp.fp = open_in_dirs_rb("img.raw");
+    ASSERT_NE(image_fp.fp, nullptr);
+    view.reduction = 1;
+    last_factor = 1;
+    view.view_lines = 8;
+    view.view_samples = 16;
+    rgb_palette p = colourful();
+    show(p);
+    std::strcpy(label().pal_pointer, "nodir\\scene.pal");
+    vpc::fe::console_reset();
+    vpc::fe::transcript_capture(true);
+    // Stretch, save ('y', then a key after the message), then exit color.
+    EXPECT_EQ(run(pick(0, 1) + pick(1, 4) + std::vector<key>{ch('y'), ch(' ')} + pick(4, 5)), 1);
+    stretch_rgb(p);
+    EXPECT_TRUE(same(label().palette, p));
+    EXPECT_EQ(dac(100), rgb6(p.colour[100]));
+    EXPECT_NE(vpc::fe::transcript_take().find("Could not open 'nodir\\scene.pal' for writing"), std::string::npos);
+    vpc::fe::transcript_capture(false);
+    EXPECT_EQ(read_pixel(0, 15, 7), 0x21);  // the image is drawn again
+    EXPECT_EQ(read_pixel(0, 16, 7), 0);
+}
 
-    // V does nothing and the menu comes back.
-    start('V');
-    std::strcpy(label().pal_pointer, "v.pal");
-    EXPECT_EQ(run(pick(0, 4) + std::vector<key>{ch('y'), esc}), 1);
-    EXPECT_FALSE(std::filesystem::exists(drives.c / "v.pal"));
+// The 16-colour display types show the table through 16 greys of their own:
+// a save would replace the file's colours by them, so none is made, and the
+// editor goes on over the same screen.
+TEST_F(colour_editor, no_save_in_sixteen_colour_types) {
+    std::string table;
+    for (int i = 0; i < 256; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, i == 5 ? 200 : i, i == 5 ? 100 : 255 - i, i == 5 ? 50 : i / 2);
+        table += line;
+    }
+    for (char type : {'E', 'V'}) {
+        start(type);
+        imageview_test::write_file(drives.c / "e.pal", table);
+        ASSERT_EQ(set_palette('P', "e.pal"), 1);
+        std::strcpy(label().pal_pointer, "e.pal");
+        fill_pattern(16);
+        const screen_copy before;
+        EXPECT_EQ(run(pick(0, 4) + std::vector<key>{ch('y'), esc}), 1) << type;
+        EXPECT_EQ(imageview_test::read_file(drives.c / "e.pal"), table) << type;
+        EXPECT_TRUE(screen_copy() == before) << type;
+    }
 }
 
 }  // namespace

@@ -39,18 +39,26 @@ protected:
         view_fixture::TearDown();
     }
     // Set images 0-2: r.img, g.img, b.img of lines x samples after `header` bytes.
-    void three_images(int16_t lines, int16_t samples, int32_t header = 0) {
+    // With bits 16 each sample is value << 8 plus a low byte that must not
+    // show anywhere.
+    void three_images(int16_t lines, int16_t samples, int32_t header = 0, int16_t bits = 8) {
         const std::string pad(size_t(header), 'h');
         const char* names[3] = {"r.img", "g.img", "b.img"};
         int (*values[3])(int, int) = {red_value, green_value, blue_value};
         for (int k = 0; k < 3; ++k) {
-            write_file(drives.c / names[k], pad + raw_image(lines, samples, values[k]));
+            std::string data;
+            if (bits == 16)
+                data = raw_image(lines, samples, [&](int c, int l) { return values[k](c, l) << 8 | ((c * 13 + l + k) & 0xFF); }, 2);
+            else
+                data = raw_image(lines, samples, values[k]);
+            write_file(drives.c / names[k], pad + data);
             image_label& l = image_labels[k];
             l = image_label{};
             std::strcpy(l.image_pointer, names[k]);
             l.image_lines = lines;
             l.line_samples = samples;
             l.header_bytes = header;
+            l.sample_bits = bits;
         }
     }
 };
@@ -120,6 +128,31 @@ TEST_F(composite, sample_rate_takes_every_nth_line_and_sample) {
     // A rate above the line count: a composite of no lines.
     ASSERT_EQ(write_composite(0, 1, 2, 500, "tiny"), 1);
     EXPECT_EQ(read_file(drives.c / "tiny.cmg"), std::string("\x00\x00\x01\x00", 4));
+}
+
+// A 16-bit set: every byte of the composite and every quick colour pixel
+// comes from the high byte of its sample, at rate 1 and 2 alike.
+TEST_F(composite, sixteen_bit_sets_by_high_byte) {
+    three_images(5, 7, 3, 16);
+    for (int i = 0; i < 256; ++i) stretch_table[2][i] = int16_t(255 - i);
+    for (int16_t rate : {1, 2}) {
+        ASSERT_EQ(write_composite(0, 1, 2, rate, "deep"), 1) << rate;
+        const int lines = 5 / rate, samples = 7 / rate;
+        std::string cmg = {char(lines), 0, char(samples), 0};
+        for (int l = 0; l < lines; ++l) {
+            for (int c = 0; c < samples; ++c) cmg.push_back(char(red_value(c * rate, l * rate)));
+            for (int c = 0; c < samples; ++c) cmg.push_back(char(green_value(c * rate, l * rate)));
+            for (int c = 0; c < samples; ++c) cmg.push_back(char(255 - blue_value(c * rate, l * rate)));
+        }
+        EXPECT_EQ(read_file(drives.c / "deep.cmg"), cmg) << rate;
+    }
+    ASSERT_EQ(quick_color_display(0, 1, 2), 1);
+    const screen_copy s;
+    for (int y : {0, 2, 4})
+        for (int x : {0, 3, 6})
+            EXPECT_EQ(s.at(x, y), cube_entry(red_value(x, y), green_value(x, y), 255 - blue_value(x, y)))
+                << x << "," << y;
+    EXPECT_EQ(s.at(7, 0), 0);
 }
 
 TEST_F(composite, failures_write_nothing_or_nothing_half_done) {

@@ -266,8 +266,19 @@ std::vector<label_case> cases() {
              EXPECT_EQ(r.caption_block.caption_count, 1);
              EXPECT_STREQ(r.caption_block.caption_lines[0], "only line");
          }},
-        {"caption count above 5", "CAPTION = 6 lines colour is 1 size is 2\n", false, 0,
-         "Invalid CAPTION count = 6 (at most 5 lines)\n\n", nullptr},
+        // The record holds five lines; the rest of the count is read and
+        // dropped, and the keys after it are read.
+        {"caption count above 5",
+         "CAPTION = 7 lines colour is 1 size is 2\nl1\nl2\nl3\nl4\nline 5\n" + std::string(150, 'x') +
+             "\nimage_lines = 40\nimage_lines = 6\n",
+         false, 1, "",
+         [](L r) {
+             const caption_record& c = r.caption_block;
+             EXPECT_EQ(c.caption_count, 5);
+             EXPECT_STREQ(c.caption_lines[4], "line 5");
+             EXPECT_EQ(c.caption_width, 6);
+             EXPECT_EQ(r.image_lines, 6);  // the 7th line was dropped as a caption line
+         }},
         {"caption line over 99 characters",
          "CAPTION = 1 lines colour is 1 size is 2\n" + std::string(100, 'c') + "\n", false, 0,
          "CAPTION line 1 longer than 99 characters\n\n", nullptr},
@@ -465,6 +476,28 @@ std::vector<label_case> cases() {
          0, "Vector set name longer than 29 characters at set 1\n\n", nullptr},
         {"line file name over 53 characters", "vector_sets = 1\ncoast = 1\n" + std::string(54, 'f') + " 1 0 3\n",
          false, 0, "Vector file name longer than 53 characters at set i=1 j=1\n\n", nullptr},
+        // Integers that do not fit their fields are refused, key and value named.
+        {"header_bytes beyond 32 bits", "header_bytes = 99999999999\n", false, 0,
+         "Invalid header_bytes = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n", nullptr},
+        {"reduced reader: header_bytes beyond 32 bits", "HEADER_BYTES = 99999999999\n", true, 0,
+         "Invalid HEADER_BYTES = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n", nullptr},
+        {"header_bytes at the 32-bit limit", "header_bytes = 2147483647\n", true, 1, "",
+         [](L r) { EXPECT_EQ(r.header_bytes, 2147483647); }},
+        {"image_lines beyond 16 bits", "image_lines = 70000\n", true, 0,
+         "Invalid image_lines = 70000 (the value must lie within -32768 to 32767)\n\n", nullptr},
+        {"data_min below 16 bits", "data_min = -32769\n", false, 0,
+         "Invalid data_min = -32769 (the value must lie within -32768 to 32767)\n\n", nullptr},
+        {"16-bit limits", "line_samples = 32767\ndata_min = -32768\n", false, 1, "",
+         [](L r) {
+             EXPECT_EQ(r.line_samples, 32767);
+             EXPECT_EQ(r.data_min, -32768);
+         }},
+        {"caption colour beyond 16 bits", "CAPTION = 1 lines colour is 65536 size is 2\nc\n", false, 0,
+         "Invalid CAPTION = 65536 (the value must lie within -32768 to 32767)\n\n", nullptr},
+        {"set image minimum beyond 16 bits", "set_pointer = 2\na.img 0 40000\nb.img\n", false, 0,
+         "Invalid set_pointer = 40000 (the value must lie within -32768 to 32767)\n\n", nullptr},
+        {"line file colour beyond 16 bits", "vector_sets = 1\ncoast = 1\nc 1 0 99999\n", true, 0,
+         "Invalid vector_sets = 99999 (the value must lie within -32768 to 32767)\n\n", nullptr},
         // Names over their fields.
         {"word over 99 characters", "image_pointer = " + std::string(100, 'w') + "\n", false, 0,
          "Word longer than 99 characters in 'test.lbl'\n\n", nullptr},

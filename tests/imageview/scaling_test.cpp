@@ -118,6 +118,42 @@ TEST_F(scaling, histograms_of_data_and_display_files) {
     EXPECT_EQ(channel_histogram[2][255], 1);
 }
 
+// A 16-bit set is counted and previewed by the high byte of every sample
+// over the whole row, as it is shown; the low bytes play no part.
+TEST_F(scaling, sixteen_bit_sets_by_high_byte) {
+    auto value = [](int k) {
+        return [k](int c, int l) { return ((c * 9 + l * 5 + 40 * k) & 0xFF) << 8 | ((c * 31 + l * 17 + 3) & 0xFF); };
+    };
+    const char* names[3] = {"r.img", "g.img", "b.img"};
+    for (int k = 0; k < 3; ++k) {
+        write_file(drives.c / names[k], "HD" + raw_image(40, 10, value(k), 2));
+        image(k, names[k], 40, 10, 2);
+        image_labels[k].sample_bits = 16;
+    }
+    const int16_t channels[3] = {0, 1, 2};
+    ASSERT_EQ(gather_histograms("full", channels), 1);
+    for (int c = 0; c < 3; ++c) {
+        float want[256] = {};
+        for (int l = 0; l < 40; ++l)
+            for (int i = 0; i < 10; ++i) ++want[value(c)(i, l) >> 8];
+        EXPECT_EQ(channel_total[c], 400) << c;
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(channel_histogram[c][v], want[v]) << c << " @" << v;
+    }
+    const float p[3] = {0.05f, 0.5f, 0.95f};
+    percentiles_to_scale(p, channels);
+    EXPECT_EQ(scale_params[0].min, 24);  // of the high bytes
+    EXPECT_EQ(scale_params[0].mid, 134);
+    EXPECT_EQ(scale_params[0].max, 232);
+
+    ASSERT_EQ(show_channel_preview(1, 100, 50, 64, 7), 1);
+    for (int j : {16, 19})
+        for (int i : {0, 3, 4})
+            EXPECT_EQ(read_pixel(0, int16_t(100 + i), int16_t(50 + j)), 64 + (value(1)(2 * i, 2 * j) >> 8) / 4)
+                << i << "," << j;
+    EXPECT_EQ(read_pixel(0, 100 + 5, 50 + 19), 0);  // five columns shown
+    EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 20), 0);  // twenty rows
+}
+
 TEST_F(scaling, histogram_failures_say_why) {
     image(0, "r.img", 2, 2);
     image(1, "", 2, 2);
@@ -142,6 +178,35 @@ TEST_F(scaling, histogram_failures_say_why) {
     write_file(drives.c / "r.img", "abcd");
     EXPECT_EQ(gather_histograms("full", unnamed), -1);
     EXPECT_NE(vpc::fe::transcript_take().find("Bad file name -- too short!\n\n"), std::string::npos);
+}
+
+// A display file that cannot be what the screen showed is not counted: the
+// message of a missing one applies.
+TEST_F(scaling, unusable_display_files_are_not_counted) {
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 2000, 3);
+    const int16_t channels[3] = {0, 0, 0};
+    const std::string missing = "Could not find 'r.xmg'.  Try viewing image to create it\nor try full image option.\n\n";
+    struct bad_file {
+        const char* what;
+        std::string bytes;
+    };
+    const bad_file cases[] = {
+        {"negative columns", std::string("\xFF\x63\xBF\xFF", 4) + std::string(60, '\1')},  // 25599 x -65
+        {"no rows", std::string("\x00\x00\x03\x00", 4)},
+        {"shorter than its size", std::string("\x02\x00\x03\x00", 4) + "abcde"},
+        {"longer than its size", std::string("\x02\x00\x03\x00", 4) + "abcdefg"},
+        {"header cut short", std::string("\x02\x00\x03", 3)},
+    };
+    for (const bad_file& c : cases) {
+        write_file(drives.c / "r.xmg", c.bytes);
+        vpc::fe::transcript_take();
+        EXPECT_EQ(gather_histograms("sub", channels), -1) << c.what;
+        EXPECT_EQ(vpc::fe::transcript_take(), missing) << c.what;
+        EXPECT_EQ(show_channel_preview(0, 0, 0, 64, 7), -1) << c.what;
+    }
+    write_file(drives.c / "r.xmg", std::string("\x02\x00\x03\x00", 4) + "abcdef");
+    EXPECT_EQ(gather_histograms("sub", channels), 1);
+    EXPECT_EQ(channel_total[0], 6);
 }
 
 TEST_F(scaling, percentiles_become_min_mid_max) {
@@ -333,6 +398,26 @@ TEST_F(scaling, menu_change_image) {
             EXPECT_EQ(scratch_palette.colour[64 + 64 * c + i].red, stretch_table[c][4 * i] & 0xFF) << c << " " << i;
     EXPECT_EQ(scratch_palette.colour[7].red, 255);  // the preview colours
     EXPECT_EQ(scratch_palette.colour[13].blue, 200);
+}
+
+// The 16-colour display types offer no previews: the third option, which
+// shows them in a 256-colour table, is not there.
+TEST_F(scaling, previews_only_on_256_colour_screens) {
+    write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
+    for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
+    struct type_case {
+        char type;
+        bool previews;
+    };
+    for (const type_case c : {type_case{'X', true}, type_case{'E', false}, type_case{'V', false}}) {
+        start(c.type);
+        scratch_palette.colour[100] = rgb_colour{1, 2, 3};
+        // Histogram, then the third option when there is one (the last one
+        // otherwise); Esc from there on.
+        keys({down, enter, down, down, enter});
+        EXPECT_EQ(scale_set_menu(0, 1, 2), 1) << c.type;
+        EXPECT_EQ(scratch_palette.colour[100].red != 1, c.previews) << c.type;
+    }
 }
 
 }  // namespace
