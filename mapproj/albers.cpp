@@ -1,5 +1,6 @@
 // The Albers equal-area conic projection on a reference ellipsoid, in metres.
 #include <cmath>
+#include <limits>
 
 #include "mapproj/console_input.h"
 #include "mapproj/mapproj.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr double pole_rad = 1.5707963259;
 constexpr double converge_sq = 1e-09;
 constexpr int max_updates = 101;
+// How many units of the last place of q's terms still count as the pole.
+constexpr double pole_ulps = 4.0;
 
 // The authalic-latitude function q of an angle whose sine is s.
 double q_of(double s, double e, double e2)
@@ -104,10 +107,15 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     const double q = (r.C - rn * rn) / r.n;
     if (!std::isfinite(q) || q > 2.0 || q < -2.0) return albers_refused;
     double phi = std::asin(q / 2.0);
-    if (q < -r.qp || q > r.qp) return albers_refused;
-    if (q == r.qp) {
+    // q carries the rounding of its two terms, C / n and (rho n / a)^2 / n:
+    // within a few units of their last place of the pole value it is the
+    // pole (the image of a pole lands a hair either side of it).
+    const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(r.C) + rn * rn) /
+                         std::fabs(r.n);
+    if (q < -r.qp - slack || q > r.qp + slack) return albers_refused;
+    if (q >= r.qp - slack) {
         phi = pole_rad;
-    } else if (q == -r.qp) {
+    } else if (q <= -r.qp + slack) {
         phi = -pole_rad;
     } else {
         for (int i = 0; i < max_updates; ++i) {
