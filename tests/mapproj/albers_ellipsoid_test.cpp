@@ -87,20 +87,23 @@ TEST_F(albers, origin_maps_to_zero_and_back)
     EXPECT_NEAR((lon + 100.0) * 85000.0, 0.0, 0.01);
 }
 
+// Set-ups over both hemispheres, several ellipsoids and the special cones.
+struct albers_set {
+    int16_t row;
+    double lat0, lat1, lat2, lon0;
+};
+const std::vector<albers_set> albers_sets = {
+    {7, 23.0, 29.5, 45.5, -96.0},
+    {0, 50.0, 40.0, 60.0, 10.0},
+    {2, -24.0, -18.0, -36.0, 132.0},  // southern: a negative cone constant
+    {9, 15.0, 30.0, 30.0, 80.0},      // one standard parallel
+    {3, 0.0, 10.0, -10.0, 0.0},       // symmetric: the cylindrical limit
+};
+
 TEST_F(albers, round_trips_over_both_hemispheres_and_every_ellipsoid)
 {
-    struct set {
-        int16_t row;
-        double lat0, lat1, lat2, lon0;
-    };
-    const std::vector<set> sets = {
-        {7, 23.0, 29.5, 45.5, -96.0},
-        {0, 50.0, 40.0, 60.0, 10.0},
-        {2, -24.0, -18.0, -36.0, 132.0},  // southern: a negative cone constant
-        {9, 15.0, 30.0, 30.0, 80.0},      // one standard parallel
-        {3, 0.0, 10.0, -10.0, 0.0},       // symmetric: the cylindrical limit
-    };
-    for (const set& s : sets) {
+    const std::vector<albers_set>& sets = albers_sets;
+    for (const albers_set& s : sets) {
         SCOPED_TRACE(testing::Message() << "row " << s.row << " lat0 " << s.lat0);
         albers_setup(s.row, s.lat0, s.lat1, s.lat2, s.lon0);
         for (double lat = -89.5; lat <= 89.5; lat += 4.5) {
@@ -206,19 +209,9 @@ TEST_F(albers, longitudes_are_not_folded)
 // its q a few units of the last place either side of the pole value.
 TEST_F(albers, pole_images_convert_back)
 {
-    struct set {
-        int16_t row;
-        double lat0, lat1, lat2, lon0;
-    };
-    const std::vector<set> sets = {
-        {7, 23.0, 29.5, 45.5, -96.0},
-        {0, 50.0, 40.0, 60.0, 10.0},
-        {2, -24.0, -18.0, -36.0, 132.0},
-        {9, 15.0, 30.0, 30.0, 80.0},
-        {0, 0.0, 1.0, 2.0, 0.0},    // a nearly flat cone
-        {3, 0.0, 10.0, -10.0, 0.0}, // the cylindrical limit
-    };
-    for (const set& s : sets) {
+    std::vector<albers_set> sets = albers_sets;
+    sets.push_back({0, 0.0, 1.0, 2.0, 0.0});  // a nearly flat cone
+    for (const albers_set& s : sets) {
         albers_setup(s.row, s.lat0, s.lat1, s.lat2, s.lon0);
         for (double pole : {90.0, -90.0}) {
             for (double dl = -180.0; dl <= 180.0; dl += 7.3) {
