@@ -1,8 +1,17 @@
-// Conversion speed of the map projections: a million points each way per
-// projection, reported as points a second.
+// Conversion speed of the map projections, side by side with PROJ's
+// proj_trans_array on the same points: a million points each way per
+// projection. The time shown is ours; the counter vs_proj is PROJ's time
+// over ours in the same run (above 1: ours is faster).
 #include <benchmark/benchmark.h>
+#include <proj.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "mapproj/mapproj.h"
@@ -11,17 +20,32 @@ namespace {
 
 constexpr int64_t point_count = 1000000;
 
+// One view a letter, as the line editor sets them up (pixel size 1 km), and
+// the ellipsoidal Albers (type 0) on Clarke 1866; each with the same
+// projection in PROJ on the same sphere or ellipsoid.
 struct view {
     char type;
     map_params p;
+    const char* proj;
 };
 
-// One view a letter, as the line editor sets them up (pixel size 1 km).
 const view views[] = {
-    {'s', {1.0, 70.0, -40.0, -45.0, 0, 0}}, {'p', {1.0, 10.0, 20.0, 0, 0, 0}},
-    {'m', {1.0, 45.0, 10.0, 0, 0, 0}},      {'l', {1.0, 45.0, -100.0, 0, 0, 0}},
-    {'a', {1.0, 40.0, -100.0, -96.0, 30.0, 50.0}}, {'S', {1.0, 0.0, 0.0, 0.0, 0, 0}},
+    {'s', {1.0, 70.0, -40.0, -45.0, 0, 0}, "+proj=stere +lat_0=90 +lon_0=-45 +k_0=0.9335351 +R=6367400"},
+    {'p', {1.0, 10.0, 20.0, 0, 0, 0}, "+proj=eqc +lat_ts=10 +lon_0=20 +R=6367400"},
+    {'m', {1.0, 45.0, 10.0, 0, 0, 0}, "+proj=merc +R=6367400"},
+    {'l', {1.0, 45.0, -100.0, 0, 0, 0}, "+proj=lcc +lat_1=45 +lat_0=45 +lon_0=-100 +R=6367400"},
+    {'a', {1.0, 40.0, -100.0, -96.0, 30.0, 50.0}, "+proj=aea +lat_0=40 +lat_1=30 +lat_2=50 +lon_0=-96 +R=6367400"},
+    {'S', {1.0, 0.0, 0.0, 0.0, 0, 0}, "+proj=sinu +lon_0=0 +R=6367400"},
+    {0, {0, 38.0, -96.0, 0, 0, 0}, "+proj=aea +lat_0=23 +lat_1=29.5 +lat_2=45.5 +lon_0=-96 +ellps=clrk66"},
 };
+constexpr int view_count = int(sizeof views / sizeof views[0]);
+
+const char* view_name(int index)
+{
+    static const char* const names[] = {"polar_stereographic", "plate_carree", "mercator", "lambert_conformal",
+                                        "albers", "sinusoidal", "albers_ellipsoid"};
+    return names[index];
+}
 
 // Points spread over 30 degrees around the view's centre.
 std::vector<std::pair<double, double>> points_around(double lat, double lon)
@@ -43,96 +67,116 @@ std::vector<std::pair<double, double>> points_around(double lat, double lon)
 
 void set_view(int index)
 {
-    image_window = {0, 0, 640, 480};
     const view& v = views[index];
+    if (v.type == 0) {
+        albers_setup(7, 23.0, 29.5, 45.5, -96.0);
+        return;
+    }
+    image_window = {0, 0, 640, 480};
     set_map_control(v.type, &v.p);
 }
 
-void bm_ll2xy(benchmark::State& state)
+// Our conversions of one view, writing every result.
+void ours_forward(int index, const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out)
+{
+    const size_t n = in.size();
+    if (views[index].type == 0) {
+        for (size_t i = 0; i < n; ++i) albers_ll2xy(&out[i].first, &out[i].second, in[i].first, in[i].second);
+    } else {
+        for (size_t i = 0; i < n; ++i) cc_ll2xy(&out[i].first, &out[i].second, in[i].first, in[i].second);
+    }
+}
+
+void ours_inverse(int index, const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out)
+{
+    const size_t n = in.size();
+    if (views[index].type == 0) {
+        for (size_t i = 0; i < n; ++i) albers_xy2ll(in[i].first, in[i].second, &out[i].first, &out[i].second);
+    } else {
+        for (size_t i = 0; i < n; ++i) cc_xy2ll(in[i].first, in[i].second, &out[i].first, &out[i].second);
+    }
+}
+
+// The same projection in PROJ, with its points: radians forward, metres back.
+struct proj_side {
+    PJ_CONTEXT* ctx = nullptr;
+    PJ* pj = nullptr;
+    std::vector<PJ_COORD> geo, map, work;
+    proj_side(int index, const std::vector<std::pair<double, double>>& pts)
+    {
+        ctx = proj_context_create();
+        pj = proj_create(ctx, views[index].proj);
+        if (pj == nullptr) {
+            std::fprintf(stderr, "PROJ refuses '%s'\n", views[index].proj);
+            std::exit(1);
+        }
+        geo.resize(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i)
+            geo[i] = proj_coord(proj_torad(pts[i].second), proj_torad(pts[i].first), 0, 0);
+        map = geo;
+        proj_trans_array(pj, PJ_FWD, map.size(), map.data());
+        work.resize(pts.size());
+    }
+    proj_side(const proj_side&) = delete;
+    proj_side& operator=(const proj_side&) = delete;
+    ~proj_side()
+    {
+        proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+    // Seconds for one pass over the points in the direction.
+    double pass(PJ_DIRECTION dir)
+    {
+        const std::vector<PJ_COORD>& from = dir == PJ_FWD ? geo : map;
+        std::memcpy(work.data(), from.data(), from.size() * sizeof(PJ_COORD));
+        const auto t0 = std::chrono::steady_clock::now();
+        proj_trans_array(pj, dir, work.size(), work.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(work.data());
+        return std::chrono::duration<double>(t1 - t0).count();
+    }
+};
+
+template <typename Pass>
+double timed(Pass pass)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    pass();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// Each iteration runs our pass and PROJ's on the same points, one after the
+// other, so that both see the same machine.
+void run_side_by_side(benchmark::State& state, bool forward)
 {
     const int index = int(state.range(0));
     set_view(index);
-    const auto pts = points_around(views[index].p.clat, views[index].p.clon);
-    state.SetLabel(std::string(1, views[index].type));
+    const view& v = views[index];
+    const auto geo = points_around(v.p.clat, v.p.clon);
+    std::vector<std::pair<double, double>> map(geo.size()), out(geo.size());
+    ours_forward(index, geo, map);
+    proj_side proj(index, geo);
+    state.SetLabel(view_name(index));
+    double ours_s = 0, proj_s = 0;
     for (auto _ : state) {
-        double sum = 0;
-        for (const auto& [lat, lon] : pts) {
-            double x = 0, y = 0;
-            cc_ll2xy(&x, &y, lat, lon);
-            sum += x + y;
-        }
-        benchmark::DoNotOptimize(sum);
+        const double t = forward ? timed([&] { ours_forward(index, geo, out); })
+                                 : timed([&] { ours_inverse(index, map, out); });
+        benchmark::DoNotOptimize(out.data());
+        state.SetIterationTime(t);
+        ours_s += t;
+        proj_s += proj.pass(forward ? PJ_FWD : PJ_INV);
     }
     state.SetItemsProcessed(state.iterations() * point_count);
+    state.counters["vs_proj"] = ours_s > 0 ? proj_s / ours_s : 0;
 }
 
-void bm_xy2ll(benchmark::State& state)
-{
-    const int index = int(state.range(0));
-    set_view(index);
-    auto pts = points_around(views[index].p.clat, views[index].p.clon);
-    for (auto& [a, b] : pts) {
-        double x = 0, y = 0;
-        cc_ll2xy(&x, &y, a, b);
-        a = x;
-        b = y;
-    }
-    state.SetLabel(std::string(1, views[index].type));
-    for (auto _ : state) {
-        double sum = 0;
-        for (const auto& [x, y] : pts) {
-            double lat = 0, lon = 0;
-            cc_xy2ll(x, y, &lat, &lon);
-            sum += lat + lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * point_count);
-}
-
-void bm_albers_ll2xy(benchmark::State& state)
-{
-    albers_setup(7, 23.0, 29.5, 45.5, -96.0);
-    const auto pts = points_around(38.0, -96.0);
-    for (auto _ : state) {
-        double sum = 0;
-        for (const auto& [lat, lon] : pts) {
-            double x = 0, y = 0;
-            albers_ll2xy(&x, &y, lat, lon);
-            sum += x + y;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * point_count);
-}
-
-void bm_albers_xy2ll(benchmark::State& state)
-{
-    albers_setup(7, 23.0, 29.5, 45.5, -96.0);
-    auto pts = points_around(38.0, -96.0);
-    for (auto& [a, b] : pts) {
-        double x = 0, y = 0;
-        albers_ll2xy(&x, &y, a, b);
-        a = x;
-        b = y;
-    }
-    for (auto _ : state) {
-        double sum = 0;
-        for (const auto& [x, y] : pts) {
-            double lat = 0, lon = 0;
-            albers_xy2ll(x, y, &lat, &lon);
-            sum += lat + lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * point_count);
-}
+void bm_forward(benchmark::State& state) { run_side_by_side(state, true); }
+void bm_inverse(benchmark::State& state) { run_side_by_side(state, false); }
 
 }  // namespace
 
-BENCHMARK(bm_ll2xy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_xy2ll)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_albers_ll2xy)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_albers_xy2ll)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_forward)->DenseRange(0, view_count - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_inverse)->DenseRange(0, view_count - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

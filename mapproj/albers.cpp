@@ -1,7 +1,9 @@
 // The Albers equal-area conic projection on a reference ellipsoid, in metres.
 #include <cmath>
+#include <limits>
 
 #include "mapproj/console_input.h"
+#include "mapproj/fast_math.h"
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
 
@@ -25,6 +27,8 @@ namespace {
 constexpr double pole_rad = 1.5707963259;
 constexpr double converge_sq = 1e-09;
 constexpr int max_updates = 101;
+// How many units of the last place of q's terms still count as the pole.
+constexpr double pole_ulps = 4.0;
 
 // The authalic-latitude function q of an angle whose sine is s.
 double q_of(double s, double e, double e2)
@@ -80,11 +84,13 @@ int16_t albers_ll2xy(double* x, double* y, double lat, double lon)
     if (r.a == 0) return albers_not_set;
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90.0 || lat < -90.0) return albers_refused;
     const double phi = lat * map_deg_to_rad;
-    const double q = q_of(std::sin(phi), r.e, r.e2);
+    const double q = q_of(mapproj_detail::fast_sin(phi), r.e, r.e2);
     const double rho = r.a * std::sqrt(std::fmax(0.0, r.C - r.n * q)) / r.n;
     const double theta = r.n * (lon * map_deg_to_rad - r.lon0);
-    const double px = rho * std::sin(theta);
-    const double py = r.rho0 - rho * std::cos(theta);
+    double st, ct;
+    mapproj_detail::fast_sincos(theta, st, ct);
+    const double px = rho * st;
+    const double py = r.rho0 - rho * ct;
     if (!std::isfinite(px) || !std::isfinite(py)) return albers_refused;
     *x = px;
     *y = py;
@@ -98,21 +104,26 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     if (!std::isfinite(x) || !std::isfinite(y)) return albers_refused;
     const double d = r.rho0 - y;
     const double k = r.n < 0 ? -1.0 : 1.0;
-    const double theta = std::atan2(k * x, k * d);
+    const double theta = mapproj_detail::fast_atan2(k * x, k * d);
     const double rho = std::sqrt(x * x + d * d);
     const double rn = rho * r.n / r.a;
     const double q = (r.C - rn * rn) / r.n;
     if (!std::isfinite(q) || q > 2.0 || q < -2.0) return albers_refused;
-    double phi = std::asin(q / 2.0);
-    if (q < -r.qp || q > r.qp) return albers_refused;
-    if (q == r.qp) {
+    double phi = mapproj_detail::fast_asin(q / 2.0);
+    // q carries the rounding of its two terms, C / n and (rho n / a)^2 / n:
+    // within a few units of their last place of the pole value it is the
+    // pole (the image of a pole lands a hair either side of it).
+    const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(r.C) + rn * rn) /
+                         std::fabs(r.n);
+    if (q < -r.qp - slack || q > r.qp + slack) return albers_refused;
+    if (q >= r.qp - slack) {
         phi = pole_rad;
-    } else if (q == -r.qp) {
+    } else if (q <= -r.qp + slack) {
         phi = -pole_rad;
     } else {
         for (int i = 0; i < max_updates; ++i) {
-            const double s = std::sin(phi);
-            const double c = std::cos(phi);
+            double s, c;
+            mapproj_detail::fast_sincos(phi, s, c);
             if (c == 0) break;
             const double w = 1.0 - r.e2 * s * s;
             const double next = phi + w * w / (2.0 * c) *

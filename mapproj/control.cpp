@@ -1,7 +1,9 @@
 // The window projection record: its set-up and the two conversions.
 #include <cmath>
+#include <limits>
 
 #include "mapproj/mapproj.h"
+#include "mapproj/fast_math.h"
 #include "mapproj/projection_math.h"
 
 control cc;
@@ -38,6 +40,9 @@ constexpr double polar_scale_km = 11888.382791479999;
 // A far-away radius, in pixels, for points whose image lies at infinity;
 // bounded afterwards.
 constexpr double far_radius = 1.0e15;
+// How many units of the last place of a conic inverse's terms still count
+// as the pole.
+constexpr double pole_ulps = 4.0;
 
 double sign_of_clat(const control& c) { return c.clat < 0 ? -1.0 : 1.0; }
 
@@ -81,13 +86,14 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
     case 's': {
         outside = clamp_lat(lat);
         const bool north = c.lat1 == 90.0;
-        double t = north ? std::tan(lat * -half_rad + quarter_pi) : std::tan(lat * half_rad + quarter_pi);
+        double t = north ? fast_tan(lat * -half_rad + quarter_pi) : fast_tan(lat * half_rad + quarter_pi);
         // With the held quarter turn the tangent reaches 0 at 89.9999927
         // degrees; the last few metres to the pole stay on the pole.
         if (t < 0) t = 0;
-        const double a = dl * map_deg_to_rad;
-        x = std::sin(a) * t * c.scale;
-        y = (north ? 1.0 : -1.0) * std::cos(a) * t * c.scale;
+        double sa, ca;
+        fast_sincos(dl * map_deg_to_rad, sa, ca);
+        x = sa * t * c.scale;
+        y = (north ? 1.0 : -1.0) * ca * t * c.scale;
         // The opposite pole has no image.
         if (lat == (north ? -90.0 : 90.0)) outside = true;
         break;
@@ -122,24 +128,26 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
         const double th = dl * c.n * map_deg_to_rad;
         double rho;
         if (c.type == 'l') {
-            const double t = std::tan(latp * half_rad + quarter_pi);
+            const double t = fast_tan(latp * half_rad + quarter_pi);
             if (t > 0 && std::isfinite(t)) {
-                rho = c.F * c.scale / std::pow(t, c.n);
+                rho = c.F * c.scale * std::exp(-c.n * std::log(t));  // F scale / t^n
             } else {
                 rho = far_radius;  // the cone's apex side: at infinity
                 outside = true;
             }
         } else {
-            double q = c.C - 2.0 * c.n * std::sin(latp * map_deg_to_rad);
+            double q = c.C - 2.0 * c.n * fast_sin(latp * map_deg_to_rad);
             if (q < 0) q = 0;  // rounding at the pole
             rho = std::sqrt(q) / c.n * c.scale;
         }
-        x = rho * std::sin(th);
-        y = -s * (c.rho0 - rho * std::cos(th));
+        double st, ct;
+        fast_sincos(th, st, ct);
+        x = rho * st;
+        y = -s * (c.rho0 - rho * ct);
         break;
     }
     case 'S':
-        x = dl * std::cos(lat * map_deg_to_rad) * c.scale;
+        x = dl * fast_cos(lat * map_deg_to_rad) * c.scale;
         y = (c.clat - lat) * c.scale;
         if (lat > 90.0 || lat < -90.0 || dl > 180.0 || dl < -180.0) outside = true;
         break;
@@ -159,10 +167,10 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         // The exact inverse of the forward tangent with the held quarter
         // turn (the textbook asin(cos(2 atan)) form would shift every
         // latitude by 7.3e-6 degrees against it).
-        const double a = std::atan(std::sqrt(X * X + Y * Y) / c.scale);
+        const double a = fast_atan(std::sqrt(X * X + Y * Y) / c.scale);
         lat = a > 0 ? (quarter_pi - a) / half_rad : 90.0;
         if (!north) lat = -lat;
-        lon = c.lon0 + (north ? std::atan2(X, Y) : std::atan2(X, -Y)) * map_rad_to_deg;
+        lon = c.lon0 + (north ? fast_atan2(X, Y) : fast_atan2(X, -Y)) * map_rad_to_deg;
         break;
     }
     case 'p':
@@ -186,16 +194,21 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         const double d = c.rho0 + s * Y;
         const double k = c.n < 0 ? -1.0 : 1.0;
         const double rho = std::sqrt(d * d + X * X);
-        const double th = std::atan2(k * X, k * d);
+        const double th = fast_atan2(k * X, k * d);
         if (c.type == 'l') {
-            const double t = std::pow(c.F * c.scale / rho, 1.0 / c.n);
-            lat = (2.0 * std::atan(t) - half_pi_held) / s * map_rad_to_deg;
+            const double t = std::exp(std::log(c.F * c.scale / rho) / c.n);  // (F scale / rho)^(1/n)
+            lat = (2.0 * fast_atan(t) - half_pi_held) / s * map_rad_to_deg;
         } else {
             const double r = c.n * rho / c.scale;
             double arg = (c.C - r * r) / (2.0 * c.n);
-            if (arg > 1.0) { arg = 1.0; outside = true; }
-            if (arg < -1.0) { arg = -1.0; outside = true; }
-            lat = std::asin(arg) / s * map_rad_to_deg;
+            // The image of a pole lands a few units of the last place of
+            // arg's terms either side of +-1: that is the pole.
+            const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(c.C) + r * r) /
+                                 std::fabs(2.0 * c.n);
+            if (arg > 1.0 + slack || arg < -1.0 - slack) outside = true;
+            if (arg >= 1.0 - slack) arg = 1.0;
+            if (arg <= -1.0 + slack) arg = -1.0;
+            lat = fast_asin(arg) / s * map_rad_to_deg;
         }
         // Past the ends of the cone's sector.
         if (std::fabs(th) > std::fabs(c.n) * 3.14159265358979 + 1e-12) outside = true;
@@ -212,7 +225,7 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
             outside = true;
             break;
         }
-        const double cl = std::cos(lat * map_deg_to_rad) * c.scale;
+        const double cl = fast_cos(lat * map_deg_to_rad) * c.scale;
         const double dl = X / cl;
         if (cl > 0 && std::isfinite(dl)) {
             lon = dl + c.lon0;

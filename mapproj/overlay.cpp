@@ -167,6 +167,18 @@ bool too_many_lines(double lo, double hi, double spacing)
     return !((hi - lo) / spacing <= graticule_line_limit);
 }
 
+// Lines a net may draw from `start` in steps of the spacing up to `max`,
+// counted before the loop starts: a spacing below the precision of the
+// window's coordinates would otherwise never step past the maximum. The loop
+// still stops at the first line past the maximum; this only bounds it.
+int64_t line_bound(double start, double max, double spacing)
+{
+    const double cap = graticule_line_limit + 3.0;  // accepted spacings need at most 1003
+    const double steps = (max - start) / spacing;
+    if (!(steps >= 0)) return 1;
+    return steps < cap ? int64_t(steps) + 2 : int64_t(cap);
+}
+
 bool is_cone_or_polar(char t) { return t == 's' || t == 'l' || t == 'a' || t == 'S'; }
 
 }  // namespace
@@ -301,7 +313,8 @@ void draw_net(const uint16_t* font, const net_style& st, double spacing, std::FI
     const double lon_start = std::trunc(e.lon_min / spacing) * spacing;
     const double t = std::trunc((e.lat_min + e.lat_max) / spacing * 0.5);
     const double label_lat = st.fine ? (t + 0.5) * spacing : std::trunc(std::trunc(t * spacing) + 0.5 * spacing);
-    for (int64_t i = 0;; ++i) {
+    const int64_t meridians = line_bound(lon_start, e.lon_max, spacing);
+    for (int64_t i = 0; i < meridians; ++i) {
         const double lon = lon_start + double(i) * spacing;
         if (i > 0 && lon > e.lon_max) break;
         if (type == 'S') {
@@ -335,7 +348,8 @@ void draw_net(const uint16_t* font, const net_style& st, double spacing, std::FI
                                      : std::trunc(e.lat_min / spacing) * spacing;
     const double u = std::trunc((e.lon_min + e.lon_max) / spacing * 0.5);
     const double label_lon = st.fine ? (u + 0.5) * spacing : std::trunc(std::trunc(u * spacing) + 0.5 * spacing);
-    for (int64_t i = 0;; ++i) {
+    const int64_t parallels = line_bound(lat_start, e.lat_max, spacing);
+    for (int64_t i = 0; i < parallels; ++i) {
         const double lat = lat_start + double(i) * spacing;
         if (i > 0 && lat > e.lat_max) break;
         const point lp = project_point(lat, label_lon);

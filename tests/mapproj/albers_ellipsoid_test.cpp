@@ -87,20 +87,23 @@ TEST_F(albers, origin_maps_to_zero_and_back)
     EXPECT_NEAR((lon + 100.0) * 85000.0, 0.0, 0.01);
 }
 
+// Set-ups over both hemispheres, several ellipsoids and the special cones.
+struct albers_set {
+    int16_t row;
+    double lat0, lat1, lat2, lon0;
+};
+const std::vector<albers_set> albers_sets = {
+    {7, 23.0, 29.5, 45.5, -96.0},
+    {0, 50.0, 40.0, 60.0, 10.0},
+    {2, -24.0, -18.0, -36.0, 132.0},  // southern: a negative cone constant
+    {9, 15.0, 30.0, 30.0, 80.0},      // one standard parallel
+    {3, 0.0, 10.0, -10.0, 0.0},       // symmetric: the cylindrical limit
+};
+
 TEST_F(albers, round_trips_over_both_hemispheres_and_every_ellipsoid)
 {
-    struct set {
-        int16_t row;
-        double lat0, lat1, lat2, lon0;
-    };
-    const std::vector<set> sets = {
-        {7, 23.0, 29.5, 45.5, -96.0},
-        {0, 50.0, 40.0, 60.0, 10.0},
-        {2, -24.0, -18.0, -36.0, 132.0},  // southern: a negative cone constant
-        {9, 15.0, 30.0, 30.0, 80.0},      // one standard parallel
-        {3, 0.0, 10.0, -10.0, 0.0},       // symmetric: the cylindrical limit
-    };
-    for (const set& s : sets) {
+    const std::vector<albers_set>& sets = albers_sets;
+    for (const albers_set& s : sets) {
         SCOPED_TRACE(testing::Message() << "row " << s.row << " lat0 " << s.lat0);
         albers_setup(s.row, s.lat0, s.lat1, s.lat2, s.lon0);
         for (double lat = -89.5; lat <= 89.5; lat += 4.5) {
@@ -137,17 +140,29 @@ TEST_F(albers, equal_parallels_use_their_sine)
 TEST_F(albers, poles_and_refusals)
 {
     setup_example();
-    double x = 0, y = 0;
-    EXPECT_EQ(albers_ll2xy(&x, &y, 90.0, 0.0), albers_ok);
-    x = y = 123;
-    EXPECT_EQ(albers_ll2xy(&x, &y, 90.000001, 0.0), albers_refused);
-    EXPECT_EQ(albers_ll2xy(&x, &y, -90.000001, 0.0), albers_refused);
-    EXPECT_EQ(albers_ll2xy(&x, &y, std::numeric_limits<double>::quiet_NaN(), 0.0), albers_refused);
-    EXPECT_EQ(x, 123);  // outputs untouched
-    EXPECT_EQ(y, 123);
+    const albers_record& r = albers_constants;
+    // The north pole is a point: at every longitude it lies at the pole's
+    // radius from the apex (0, rho0), on the bearing n (lon - lon0).
+    const double e = std::sqrt(1.0 - 6356583.8 * 6356583.8 / (6378206.4 * 6378206.4));
+    const double qp = 1.0 - (1.0 - e * e) / (2.0 * e) * std::log((1.0 - e) / (1.0 + e));
+    const double rho_north = 6378206.4 * std::sqrt(r.C - r.n * qp) / r.n;
+    for (double lon : {-96.0, 0.0, 84.0}) {
+        double x = 0, y = 0;
+        ASSERT_EQ(albers_ll2xy(&x, &y, 90.0, lon), albers_ok) << lon;
+        const double theta = r.n * (lon + 96.0) * 0.01745329251;
+        EXPECT_NEAR(x, rho_north * std::sin(theta), 1e-3) << lon;
+        EXPECT_NEAR(y, r.rho0 - rho_north * std::cos(theta), 1e-3) << lon;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double refused[][2] = {{90.000001, 0.0}, {-90.000001, 0.0}, {nan, 0.0}, {40.0, nan}};
+    for (const auto& ll : refused) {
+        double x = 123, y = 123;
+        EXPECT_EQ(albers_ll2xy(&x, &y, ll[0], ll[1]), albers_refused) << ll[0] << " " << ll[1];
+        EXPECT_EQ(x, 123);  // outputs untouched
+        EXPECT_EQ(y, 123);
+    }
 
     // The pole's own position: q reaches the pole value; no iteration.
-    const albers_record& r = albers_constants;
     const double rho_pole = r.a * std::sqrt(r.C - r.n * r.qp) / r.n;
     double lat = 0, lon = 0;
     ASSERT_EQ(albers_xy2ll(0.0, r.rho0 - rho_pole, &lat, &lon), albers_ok);
@@ -166,21 +181,48 @@ TEST_F(albers, poles_and_refusals)
         EXPECT_NEAR(y, py, 0.02) << off;
     }
     // The south pole of this cone is a circle; positions past it are refused.
-    lat = lon = 7;
-    EXPECT_EQ(albers_xy2ll(0.0, -3.0e7, &lat, &lon), albers_refused);
-    EXPECT_EQ(albers_xy2ll(0.0, 3.0e7, &lat, &lon), albers_refused);
-    EXPECT_EQ(albers_xy2ll(std::numeric_limits<double>::infinity(), 0.0, &lat, &lon), albers_refused);
-    EXPECT_EQ(lat, 7);
-    EXPECT_EQ(lon, 7);
+    const double past[][2] = {{0.0, -3.0e7}, {0.0, 3.0e7}, {std::numeric_limits<double>::infinity(), 0.0}};
+    for (const auto& xy : past) {
+        lat = lon = 7;
+        EXPECT_EQ(albers_xy2ll(xy[0], xy[1], &lat, &lon), albers_refused) << xy[0] << " " << xy[1];
+        EXPECT_EQ(lat, 7);
+        EXPECT_EQ(lon, 7);
+    }
 }
 
 TEST_F(albers, longitudes_are_not_folded)
 {
     setup_example();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    albers_ll2xy(&x1, &y1, 40.0, -96.0);
-    albers_ll2xy(&x2, &y2, 40.0, 264.0);
+    ASSERT_EQ(albers_ll2xy(&x1, &y1, 40.0, -96.0), albers_ok);
+    ASSERT_EQ(albers_ll2xy(&x2, &y2, 40.0, 264.0), albers_ok);
+    EXPECT_NEAR(x1, 0.0, 1e-6);
+    // A full turn east of the central meridian turns the cone by n x 360
+    // degrees: the same radius from the apex, on another bearing.
+    const double rho0 = albers_constants.rho0;
+    EXPECT_NEAR(std::hypot(x2, rho0 - y2), rho0 - y1, 1e-6);
+    EXPECT_NEAR(std::atan2(x2, rho0 - y2), albers_constants.n * 6.283185307 - 6.283185307, 1e-6);
     EXPECT_GT(std::fabs(x2 - x1), 1000.0);
+}
+
+// The image of either pole converts back to that pole, though rounding puts
+// its q a few units of the last place either side of the pole value.
+TEST_F(albers, pole_images_convert_back)
+{
+    std::vector<albers_set> sets = albers_sets;
+    sets.push_back({0, 0.0, 1.0, 2.0, 0.0});  // a nearly flat cone
+    for (const albers_set& s : sets) {
+        albers_setup(s.row, s.lat0, s.lat1, s.lat2, s.lon0);
+        for (double pole : {90.0, -90.0}) {
+            for (double dl = -180.0; dl <= 180.0; dl += 7.3) {
+                double x = 0, y = 0, lat = 0, lon = 0;
+                ASSERT_EQ(albers_ll2xy(&x, &y, pole, s.lon0 + dl), albers_ok);
+                ASSERT_EQ(albers_xy2ll(x, y, &lat, &lon), albers_ok)
+                    << "row " << s.row << " lat0 " << s.lat0 << " pole " << pole << " dl " << dl;
+                EXPECT_NEAR(lat, pole, 1e-7) << "row " << s.row << " dl " << dl;
+            }
+        }
+    }
 }
 
 TEST_F(albers, no_set_up_and_bad_set_ups_are_refused)

@@ -193,6 +193,24 @@ TEST_F(projection, round_trips_return_the_point_in_both_hemispheres)
     }
 }
 
+// The pole of a cone's own hemisphere is a point of the Albers map; its
+// image converts back to the pole, though rounding puts it a hair either side.
+TEST_F(projection, albers_pole_images_convert_back)
+{
+    const map_params views[] = {{1.0, 40.0, -100.0, -96.0, 30.0, 50.0}, {1.0, -30.0, 100.0, 96.0, -20.0, -40.0},
+                                {5.0, 60.0, 10.0, 10.0, 50.0, 70.0}};
+    for (const map_params& p : views) {
+        setup_or_fail('a', p);
+        const double pole = p.clat > 0 ? 90.0 : -90.0;
+        for (double dl = -170.0; dl <= 170.0; dl += 3.7) {
+            double x = 0, y = 0, lat = 0, lon = 0;
+            ASSERT_EQ(cc_ll2xy(&x, &y, pole, p.lon0 + dl), map_ok);
+            ASSERT_EQ(cc_xy2ll(x, y, &lat, &lon), map_ok) << p.clat << " " << dl;
+            EXPECT_EQ(lat, pole) << p.clat << " " << dl;
+        }
+    }
+}
+
 TEST_F(projection, every_letter_but_plate_carree_puts_the_centre_on_the_window_centre)
 {
     image_window = {10, 20, 101, 0};  // cx = 10 + 50, cy = 20

@@ -177,6 +177,28 @@ TEST_F(overlay, bad_spacings_are_refused_without_drawing)
     EXPECT_FALSE(fs::exists(dir / "graticul.out"));
 }
 
+// A spacing below the precision of the window's longitudes cannot step past
+// the maximum; the graticule still ends, in every projection (the
+// sinusoid's full turn of longitudes refuses the finest spacing).
+TEST_F(overlay, spacings_below_the_longitudes_precision_end)
+{
+    struct view {
+        double pixsize, clat, clon, spacing;
+    };
+    const view views[] = {{7.7e-298, 10.0, 20.0, 2.75e-135}, {1.0, 10.0, 4.14e204, 0.25}, {1.0, 10.0, 4.14e204, 5.0}};
+    for (char type : {'m', 'p', 's', 'l', 'a', 'S'}) {
+        for (const view& v : views) {
+            SCOPED_TRACE(testing::Message() << type << " pixel " << v.pixsize << " centre " << v.clon << " spacing "
+                                            << v.spacing);
+            cc = control{};
+            map_params p{v.pixsize, v.clat, v.clon, v.clon, 20.0, 40.0};
+            ASSERT_EQ(set_map_control(type, &p), map_ok);
+            const int16_t r = draw_graticule(graph_font, 5, 7, v.spacing, 1);
+            EXPECT_TRUE(r == 1 || r == overlay_bad_args) << r;
+        }
+    }
+}
+
 TEST_F(overlay, fine_graticule_lies_under_whole_degrees)
 {
     map_params p{1.0, 0.0, 0.0, 0, 0, 0};

@@ -1,0 +1,75 @@
+// The short trigonometric forms against the standard library: a few units
+// of the last place over the ranges the projections use, exact hand-overs
+// outside them, and the signs and quadrants of atan2.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "mapproj/fast_math.h"
+
+using namespace mapproj_detail;
+
+namespace {
+
+// |a - b| in units of the last place of b (of the smallest normal near 0).
+double ulps(double a, double b)
+{
+    if (a == b) return 0;
+    const double m = std::fmax(std::fabs(b), std::numeric_limits<double>::min());
+    return std::fabs(a - b) / (std::nextafter(m, INFINITY) - m);
+}
+
+TEST(fast_math, agrees_with_the_standard_library)
+{
+    double worst_sin = 0, worst_cos = 0, worst_tan = 0, worst_asin = 0;
+    for (double x = -4000.0; x <= 4000.0; x += 0.0137) {
+        double s = 0, c = 0;
+        fast_sincos(x, s, c);
+        worst_sin = std::fmax(worst_sin, ulps(s, std::sin(x)));
+        worst_cos = std::fmax(worst_cos, ulps(c, std::cos(x)));
+        if (std::fabs(x) < 1.5707) worst_tan = std::fmax(worst_tan, ulps(fast_tan(x), std::tan(x)));
+        if (std::fabs(x) <= 1000.0) worst_asin = std::fmax(worst_asin, ulps(fast_asin(x / 1000.0), std::asin(x / 1000.0)));
+    }
+    EXPECT_LE(worst_sin, 4);
+    EXPECT_LE(worst_cos, 4);
+    EXPECT_LE(worst_tan, 4);
+    EXPECT_LE(worst_asin, 4);
+    // Every sector of atan2, at radii from tiny to huge.
+    double worst_atan2 = 0;
+    for (double r : {1e-300, 1e-6, 1.0, 6.4e6, 1e250})
+        for (double t = -3.1415; t <= 3.1415; t += 0.00071)
+            worst_atan2 = std::fmax(worst_atan2, ulps(fast_atan2(r * std::sin(t), r * std::cos(t)),
+                                                      std::atan2(r * std::sin(t), r * std::cos(t))));
+    EXPECT_LE(worst_atan2, 4);
+    for (double x : {0.0, 1e-20, 0.1316, 0.1317, 0.5, 1.0, 7.59, 7.6, 1e10})
+        EXPECT_LE(ulps(fast_atan(x), std::atan(x)), 4) << x;
+}
+
+TEST(fast_math, edges_match_the_standard_library)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double pairs[][2] = {{0.0, 0.0},  {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {0.0, -1.0}, {-0.0, -1.0},
+                               {1.0, 0.0},  {-1.0, 0.0}, {1.0, -0.0}, {inf, 1.0},   {1.0, inf},  {1.0, -inf},
+                               {-inf, -inf}, {1e308, 1e308}, {-1e-310, -3.0}};
+    for (const auto& p : pairs) {
+        const double a = fast_atan2(p[0], p[1]), b = std::atan2(p[0], p[1]);
+        EXPECT_LE(ulps(a, b), 4) << p[0] << " " << p[1];
+        EXPECT_EQ(std::signbit(a), std::signbit(b)) << p[0] << " " << p[1];
+    }
+    EXPECT_TRUE(std::isnan(fast_atan2(nan, 1.0)));
+    EXPECT_EQ(fast_asin(1.0), std::asin(1.0));
+    EXPECT_EQ(fast_asin(-1.0), std::asin(-1.0));
+    EXPECT_TRUE(std::isnan(fast_asin(1.0000001)));
+    // Past the reduced range and not finite: the standard library's own values.
+    for (double x : {1e5, -3e9, 1e300, inf, nan}) {
+        double s = 0, c = 0;
+        fast_sincos(x, s, c);
+        const double es = std::sin(x), ec = std::cos(x);
+        EXPECT_TRUE(s == es || (std::isnan(s) && std::isnan(es))) << x;
+        EXPECT_TRUE(c == ec || (std::isnan(c) && std::isnan(ec))) << x;
+    }
+}
+
+}  // namespace
