@@ -192,10 +192,11 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     for (int16_t r = 0; r < rows; ++r) {
         if (!read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
         if (esc_waiting()) return -2;
+        // Every g-th sample (its high byte for 16 bits), packed to the front.
         uint8_t* row = line.data();
-        if (b == 2) pack_high_bytes(row, label.line_samples);
-        if (g > 1)
-            for (int32_t c = 0; c < columns; ++c) row[c] = row[size_t(c) * size_t(g)];
+        const size_t stride = size_t(g) * size_t(b), high = size_t(b) - 1;
+        if (stride > 1)
+            for (int32_t c = 0; c < columns; ++c) row[c] = row[size_t(c) * stride + high];
         map_16_colours(row, columns, label);
         write_span(0, 0, int16_t(columns - 1), r, row);
         if (g > 1) std::memcpy(shown.data() + size_t(r) * size_t(columns), row, size_t(columns));

@@ -243,6 +243,19 @@ TEST_F(display, display_files_are_written_and_reused) {
     EXPECT_EQ(screen_copy().at(1, 0), pattern(1, 0));
 }
 
+// A reduced 16-bit image shows the high byte of every second sample.
+TEST_F(display, reduced_16_bit_image_shows_high_bytes) {
+    write_file(drives.c / "w.img", raw_image(960, 1280, [](int c, int l) { return big(c, l) << 8 | (c & 0xFF); }, 2));
+    describe("w.img", 960, 1280, 16);
+    keys({});
+    ASSERT_EQ(display_image(0), 1);
+    const screen_copy s;
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != big(2 * x, 2 * y);
+    EXPECT_EQ(wrong, 0);
+}
+
 // A display file is never written over a file the program reads, whatever
 // its name: the file is told by its identity. The image is drawn all the
 // same.
