@@ -176,6 +176,15 @@ TEST_F(display, images_that_cannot_be_shown) {
 
 int big(int c, int l) { return (c + 3 * l) & 0xFF; }
 
+// Pixels of a 640 x 480 full view at reduction 2 that are not value(2x, 2y).
+int full_view_wrong(const std::function<int(int, int)>& value) {
+    const screen_copy s;
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != value(2 * x, 2 * y);
+    return wrong;
+}
+
 // A reduced image writes its display file, which later showings draw; a
 // display file of another size is drawn over and written again.
 TEST_F(display, display_files_are_written_and_reused) {
@@ -186,14 +195,7 @@ TEST_F(display, display_files_are_written_and_reused) {
     EXPECT_EQ(view.reduction, 2);
     EXPECT_EQ(l.reduction, 2);
     EXPECT_EQ(last_factor, 2);
-    auto check_full_view = [&](const std::function<int(int, int)>& value) {
-        const screen_copy s;
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != value(2 * x, 2 * y);
-        return wrong;
-    };
-    EXPECT_EQ(check_full_view(big), 0);
+    EXPECT_EQ(full_view_wrong(big), 0);
     const std::string file = read_file(drives.c / "big.xmg");
     ASSERT_EQ(file.size(), 4u + 640 * 480);
     EXPECT_EQ(file.substr(0, 4), std::string("\xE0\x01\x80\x02", 4));
@@ -215,12 +217,12 @@ TEST_F(display, display_files_are_written_and_reused) {
     last_factor = -1;
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    EXPECT_EQ(check_full_view(big), 0);
+    EXPECT_EQ(full_view_wrong(big), 0);
     std::filesystem::last_write_time(drives.c / "big.xmg", image_time - std::chrono::seconds(10));
     last_factor = -1;
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    EXPECT_EQ(check_full_view(nine), 0);
+    EXPECT_EQ(full_view_wrong(nine), 0);
     EXPECT_TRUE(read_file(drives.c / "big.xmg") == std::string("\xE0\x01\x80\x02", 4) + std::string(640 * 480, '\x09'));
 
     // A display file of another size is not used; the image replaces it.
@@ -228,7 +230,7 @@ TEST_F(display, display_files_are_written_and_reused) {
     last_factor = -1;
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    EXPECT_EQ(check_full_view([](int, int) { return 9; }), 0);
+    EXPECT_EQ(full_view_wrong([](int, int) { return 9; }), 0);
     EXPECT_EQ(read_file(drives.c / "big.xmg").size(), 4u + 640 * 480);
 
     // At reduction 1 the full view is always drawn again.
@@ -249,11 +251,7 @@ TEST_F(display, reduced_16_bit_image_shows_high_bytes) {
     describe("w.img", 960, 1280, 16);
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    const screen_copy s;
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != big(2 * x, 2 * y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(full_view_wrong(big), 0);
 }
 
 // A display file is never written over a file the program reads, whatever
@@ -308,11 +306,7 @@ TEST_F(display, display_files_never_replace_a_file_read) {
         ASSERT_EQ(display_image(0), 1);
         set_size = 0;
         EXPECT_TRUE(read_file(drives.c / c.kept) == kept);
-        const screen_copy s;
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != big(2 * x, 2 * y);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(full_view_wrong(big), 0);
     }
 }
 
