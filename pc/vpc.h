@@ -173,6 +173,10 @@ uint16_t dos_time_word(std::time_t t);
 
 // Time of day in milliseconds since midnight.
 uint32_t time_of_day_ms();
+// Waits ms milliseconds by the clock without using the processor (a window
+// keeps handling its events meanwhile). In a headless run the time of day
+// moves on by ms at once instead.
+void wait_ms(uint32_t ms);
 
 // Program replacement: runs `program` (searched along the host PATH, never
 // the current directory) with the whole argument vector (args[0] the
