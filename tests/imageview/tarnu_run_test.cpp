@@ -215,7 +215,7 @@ TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
     };
     const refused_case cases[] = {
         {"image_lines = 120\nline_samples = 40000\nimage_pointer = 'scene.img'\n",
-         "Image 'scene.img': 120 lines of -25536 samples cannot be shown: lines and samples must be 1 to 32767"},
+         "Invalid line_samples = 40000 (the value must lie within -32768 to 32767)"},
         {"image_lines = -5\nline_samples = 160\nimage_pointer = 'scene.img'\n",
          "Image 'scene.img': -5 lines of 160 samples cannot be shown"},
         {"image_lines = 120\nline_samples = 160\nimage_pointer = 'adir'\n",
