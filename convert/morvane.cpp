@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imageview/label.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 #include "pc/binio.h"
 #include "pc/vpc.h"
 

@@ -1,4 +1,4 @@
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 
 #include <algorithm>
 #include <cctype>
