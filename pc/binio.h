@@ -67,64 +67,32 @@ inline double get_float64(const uint8_t* p)
 
 // ---------------------------------------------------------------- files
 
-inline bool read_int16(std::FILE* f, int16_t& v)
+// One field of sizeof(T) bytes, through its buffer form.
+template <class T>
+bool read_field(std::FILE* f, T& v, T (*get)(const uint8_t*))
 {
-    uint8_t b[2];
-    if (std::fread(b, 1, 2, f) != 2) return false;
-    v = get_int16(b);
+    uint8_t b[sizeof(T)];
+    if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
+    v = get(b);
     return true;
 }
 
-inline bool read_int32(std::FILE* f, int32_t& v)
+template <class T>
+bool write_field(std::FILE* f, T v, void (*put)(uint8_t*, T))
 {
-    uint8_t b[4];
-    if (std::fread(b, 1, 4, f) != 4) return false;
-    v = get_int32(b);
-    return true;
+    uint8_t b[sizeof(T)];
+    put(b, v);
+    return std::fwrite(b, 1, sizeof b, f) == sizeof b;
 }
 
-inline bool read_float32(std::FILE* f, float& v)
-{
-    uint8_t b[4];
-    if (std::fread(b, 1, 4, f) != 4) return false;
-    v = get_float32(b);
-    return true;
-}
+inline bool read_int16(std::FILE* f, int16_t& v) { return read_field(f, v, get_int16); }
+inline bool read_int32(std::FILE* f, int32_t& v) { return read_field(f, v, get_int32); }
+inline bool read_float32(std::FILE* f, float& v) { return read_field(f, v, get_float32); }
+inline bool read_float64(std::FILE* f, double& v) { return read_field(f, v, get_float64); }
 
-inline bool read_float64(std::FILE* f, double& v)
-{
-    uint8_t b[8];
-    if (std::fread(b, 1, 8, f) != 8) return false;
-    v = get_float64(b);
-    return true;
-}
-
-inline bool write_int16(std::FILE* f, int16_t v)
-{
-    uint8_t b[2];
-    put_int16(b, v);
-    return std::fwrite(b, 1, 2, f) == 2;
-}
-
-inline bool write_int32(std::FILE* f, int32_t v)
-{
-    uint8_t b[4];
-    put_int32(b, v);
-    return std::fwrite(b, 1, 4, f) == 4;
-}
-
-inline bool write_float32(std::FILE* f, float v)
-{
-    uint8_t b[4];
-    put_float32(b, v);
-    return std::fwrite(b, 1, 4, f) == 4;
-}
-
-inline bool write_float64(std::FILE* f, double v)
-{
-    uint8_t b[8];
-    put_float64(b, v);
-    return std::fwrite(b, 1, 8, f) == 8;
-}
+inline bool write_int16(std::FILE* f, int16_t v) { return write_field(f, v, put_int16); }
+inline bool write_int32(std::FILE* f, int32_t v) { return write_field(f, v, put_int32); }
+inline bool write_float32(std::FILE* f, float v) { return write_field(f, v, put_float32); }
+inline bool write_float64(std::FILE* f, double v) { return write_field(f, v, put_float64); }
 
 }  // namespace binio
