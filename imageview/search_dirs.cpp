@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "imageview/display.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 
 char search_dirs[search_dir_max][search_path_max + 1] = {};
