@@ -120,8 +120,13 @@ inline uint8_t planar_read(uint32_t group)
 
 void mem_power_on(uint32_t size)
 {
+    // The first power-on finds the memory as the program was loaded, all
+    // zero: clearing it again would touch every page of the megabyte for
+    // nothing at each program's start.
+    static bool powered_before = false;
     memory_size = size;
-    std::memset(vram32, 0, sizeof vram32);
+    if (powered_before) std::memset(vram32, 0, sizeof vram32);
+    powered_before = true;
     d = decoder{};
     d.byte_mask = size - 1;
     d.plane_mask = size / 4 - 1;
