@@ -186,8 +186,24 @@ int16_t read_segment_head(std::FILE* bin, line_segment& s)
 int16_t read_points(std::FILE* f, int16_t n, line_point* points)
 {
     if (n < 0) return line_negative_count;
-    for (int16_t k = 0; k < n; ++k)
-        if (!binio::read_float32(f, points[k].lat) || !binio::read_float32(f, points[k].lon)) return line_short;
+    // The points' bytes a block at a time, then converted: a short file
+    // still fills every whole float that it holds, as field by field would.
+    constexpr size_t block_points = 512;
+    uint8_t bytes[block_points * 8];
+    const auto value = [&bytes](size_t i) { return binio::get_float32(bytes + i); };
+    for (size_t done = 0; done < size_t(n);) {
+        const size_t want = std::min(size_t(n) - done, block_points) * 8;
+        const size_t got = std::fread(bytes, 1, want, f);
+        for (size_t i = 0; i + 8 <= got; i += 8) {
+            points[done].lat = value(i);
+            points[done].lon = value(i + 4);
+            ++done;
+        }
+        if (got != want) {
+            if (got % 8 >= 4) points[done].lat = value(got - got % 8);
+            return line_short;
+        }
+    }
     return line_ok;
 }
 

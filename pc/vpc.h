@@ -87,6 +87,10 @@ void enable();
 uint8_t peekb(uint16_t seg, uint16_t off);
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
 uint16_t peek(uint16_t seg, uint16_t off);   // little-endian word
+// Bytes to seg:off, seg:off + 1 ... (the offset wraps at 64 KB), exactly as
+// one pokeb each, in order, and as fast as a copy where the card allows it:
+// a block move to the frame buffer.
+void poke_block(uint16_t seg, uint16_t off, const uint8_t* bytes, size_t count);
 void poke(uint16_t seg, uint16_t off, uint16_t value);
 
 // ---------------------------------------------------------------- keyboard
