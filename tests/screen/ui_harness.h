@@ -23,6 +23,7 @@
 #include "pc/frontend.h"
 #include "screen/chooser.h"
 #include "screen/host_profile.h"
+#include "tests/screen/host_profiles.h"
 #include "screen/mouse.h"
 #include "screen/pickers.h"
 #include "screen/textscreen.h"
