@@ -647,6 +647,26 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     EXPECT_NE(r.out.find("Line record 1, point 2: 'oops' is not a number"), std::string::npos) << r.out;
 }
 
+// The line text's widths: the attribute in four columns, three points a row,
+// "//" glued to the last number.
+TEST_F(halvorn_run, line_text_widths)
+{
+    const projection_case& pc = projection_cases[0];
+    projection_constants cc = case_record(pc);
+    transform t{6367.65, 0, 1, 0, 0};
+    std::string xyc = make_xyc(cc, t, grid_points(20, 15, 3), 0, {});
+    double X1, Y1, X2, Y2;
+    to_image(cc, t, {21, 14}, X1, Y1);
+    to_image(cc, t, {22, 15}, X2, Y2);
+    xyc += format("  101\n%9.4lf %9.4lf  %9.4lf %9.4lf  %9.4lf %9.4lf  %9.4lf %9.4lf//\n", X1, Y1, X2, Y2, X1, Y1,
+                  X2, Y2);
+    write_file(dir / "survey.xyc", xyc);
+    run_result r = run("survey", "m\n10\ny\ny\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.raw"),
+              " 101\n 21.0000   14.0000   22.0000   15.0000   21.0000   14.0000\n 22.0000   15.0000//\n");
+}
+
 // A converted point that the inverse projection cannot take back is left out.
 TEST_F(halvorn_run, conversion_skips_points_off_the_map)
 {

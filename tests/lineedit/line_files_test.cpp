@@ -263,7 +263,6 @@ TEST(raw_text, field_widths_of_every_writer)
         {&skarvel_raw_format, 1234567, {{-5.25f, 1.5f}}, "1234567\n -5.250000    1.500000//\n"},
         {&quendle_raw_format, 101, two, "  101\n30.00000  -130.00000  36.00000  -120.00000//\n"},
         {&quendle_raw_format, 3, {{40.0f, -110.0f}}, "    3\n40.00000  -110.00000//\n"},
-        {&halvorn_raw_format, 101, two, " 101\n 30.0000 -130.0000   36.0000 -120.0000//\n"},
     };
     for (const row& r : rows) EXPECT_EQ(raw_text(*r.f, r.attribute, r.pts), r.text);
     EXPECT_STREQ(skarvel_raw_format.after_last, "\n\n");
