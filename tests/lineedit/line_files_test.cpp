@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "lineedit/line_files.h"
@@ -11,6 +12,7 @@
 #include "pc/frontend.h"
 #include "pc/vpc.h"
 #include "tests/lineedit/line_fixture.h"
+#include "tests/support/scratch_drive.h"
 
 namespace fs = std::filesystem;
 using namespace line_fixture;
@@ -20,15 +22,15 @@ namespace {
 // A scratch directory as drive C:, no input but the keys a test pushes, the
 // console captured.
 struct line_files : ::testing::Test {
+    std::unique_ptr<test_support::scratch_drive> drive;
     fs::path dir;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/lineedit_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("VPC_DRIVE_C", dir.c_str(), 1);
-        vpc::dev::dos_reset_from_settings();
+        test_support::drive_layout layout;
+        layout.prefix = "lineedit";
+        drive = std::make_unique<test_support::scratch_drive>(layout);
+        dir = drive->root;
         vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
         vpc::dev::key_clear();
         vpc::fe::console_reset();
@@ -40,10 +42,7 @@ struct line_files : ::testing::Test {
         close_work_files();
         reset_line_state();
         vpc::fe::transcript_capture(false);
-        unsetenv("VPC_DRIVE_C");
-        vpc::dev::dos_reset_from_settings();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        drive.reset();
     }
 
     static void type(const std::string& keys)
