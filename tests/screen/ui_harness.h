@@ -26,6 +26,7 @@
 #include "tests/screen/host_profiles.h"
 #include "screen/mouse.h"
 #include "screen/pickers.h"
+#include "screen/state.h"
 #include "screen/textscreen.h"
 
 namespace ui_test {
@@ -170,12 +171,8 @@ inline void text_screen()
 {
     vpc::dev::video_reset(vpc::dev::board::et4000);
     vpc::fe::mouse_power_on();
+    reset_screen_state();
     set_host_profile(tarnu_profile);
-    text_screen_index = 0;
-    mouse_present = 0;
-    mouse_divisor = 1;
-    last_choice = 0;
-    last_pattern[0] = 0;
 }
 
 // A directory of its own, mapped to drive D: (and C: to another, so that
