@@ -62,7 +62,7 @@ protected:
         layout.prefix = "mapproj_overlay";
         drive = std::make_unique<test_support::scratch_drive>(layout);
         dir = drive->root;
-        cc = control{};
+        reset_mapproj_state();
         image_window = {100, 50, 400, 300};
         map_params p{10.0, 0.0, 0.0, 0, 0, 0};
         ASSERT_EQ(set_map_control('m', &p), map_ok);
