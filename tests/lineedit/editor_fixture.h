@@ -35,10 +35,8 @@ struct scratch : ::testing::Test {
         layout.prefix = "skarvel";
         drive = std::make_unique<test_support::scratch_drive>(layout);
         dir = drive->root;
-        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
-        vpc::dev::key_clear();
+        vpc::fe::reset_state();
         vpc::dev::video_reset(vpc::dev::board::et4000);
-        vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
         reset_lineedit_state();
     }

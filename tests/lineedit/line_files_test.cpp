@@ -31,9 +31,7 @@ struct line_files : ::testing::Test {
         layout.prefix = "lineedit";
         drive = std::make_unique<test_support::scratch_drive>(layout);
         dir = drive->root;
-        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
-        vpc::dev::key_clear();
-        vpc::fe::console_reset();
+        vpc::fe::reset_state();
         vpc::fe::transcript_capture(true);
         reset_line_state();
     }
