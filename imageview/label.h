@@ -104,6 +104,10 @@ extern vector_set_record vector_set_table;
 extern scale_param scale_params[label_slot_count];
 extern int16_t negative_flag[label_slot_count];
 
+// Projection, map origin, ellipsoid, polynomials, channel input and sample
+// rate back to their values before any description.
+void reset_description_values();
+
 // What distinguishes the two forms of the reader.
 struct label_reader_mode {
     int16_t set_limit = label_slot_count;   // image counts must stay below it

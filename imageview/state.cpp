@@ -13,12 +13,7 @@ void reset_imageview_state() {
     current_slot = 0;
     last_factor = -1;
     view = view_state{};
-    projection_code = 0;
-    map_origin = map_origin_record{};
-    ellipsoid_index = 0;
-    poly_coefs = poly_coef_record{};
-    channel_input = channel_input_record{};
-    sample_rate = 1;
+    reset_description_values();
     set_size = 0;
     vector_set_table = vector_set_record{};
     for (int k = 0; k < label_slot_count; ++k) {

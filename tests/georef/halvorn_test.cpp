@@ -636,16 +636,9 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
 // "//" glued to the last number.
 TEST_F(halvorn_run, line_text_widths)
 {
-    const projection_case& pc = projection_cases[0];
-    projection_constants cc = case_record(pc);
-    transform t{6367.65, 0, 1, 0, 0};
-    std::string xyc = make_xyc(cc, t, grid_points(20, 15, 3), 0, {});
-    double X1, Y1, X2, Y2;
-    to_image(cc, t, {21, 14}, X1, Y1);
-    to_image(cc, t, {22, 15}, X2, Y2);
-    xyc += format("  101\n%9.4lf %9.4lf  %9.4lf %9.4lf  %9.4lf %9.4lf  %9.4lf %9.4lf//\n", X1, Y1, X2, Y2, X1, Y1,
-                  X2, Y2);
-    write_file(dir / "survey.xyc", xyc);
+    const std::vector<geo> line = {{21, 14}, {22, 15}, {21, 14}, {22, 15}};
+    write_file(dir / "survey.xyc", make_xyc(case_record(projection_cases[0]), {6367.65, 0, 1, 0, 0},
+                                            grid_points(20, 15, 3), 0, {line}, 101));
     run_result r = run("survey", "m\n10\ny\ny\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(dir / "survey.raw"),
