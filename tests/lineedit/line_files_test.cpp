@@ -4,50 +4,23 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "lineedit/line_files.h"
 #include "pc/devices.h"
 #include "pc/frontend.h"
 #include "pc/vpc.h"
+#include "tests/lineedit/editor_fixture.h"
 #include "tests/lineedit/line_fixture.h"
-#include "tests/support/scratch_drive.h"
 
 namespace fs = std::filesystem;
 using namespace line_fixture;
 
 namespace {
 
-// A scratch directory as drive C:, no input but the keys a test pushes, the
+// The editor's scratch drive C:, no input but the keys a test pushes, the
 // console captured.
-struct line_files : ::testing::Test {
-    std::unique_ptr<test_support::scratch_drive> drive;
-    fs::path dir;
-
-    void SetUp() override
-    {
-        test_support::drive_layout layout;
-        layout.prefix = "lineedit";
-        drive = std::make_unique<test_support::scratch_drive>(layout);
-        dir = drive->root;
-        vpc::fe::reset_state();
-        vpc::fe::transcript_capture(true);
-        reset_line_state();
-    }
-    void TearDown() override
-    {
-        close_work_files();
-        reset_line_state();
-        vpc::fe::transcript_capture(false);
-        drive.reset();
-    }
-
-    static void type(const std::string& keys)
-    {
-        for (char c : keys) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
-    }
-
+struct line_files : editor_fixture::scratch {
     std::FILE* open(const std::string& name, const char* mode = "rb")
     {
         std::FILE* f = vpc::dos_fopen(name, mode);
