@@ -26,6 +26,10 @@
 
 namespace {
 
+// quendle's screen-library profile for the file chooser: frame and title 112,
+// every code written, keys read by the pointer, none by a menu bar.
+const host_profile quendle_profile = {"quendle", 112, 112, false, true, false, nullptr, nullptr};
+
 // The window; the starting values let every segment meet it.
 struct line_window {
     float max_lat = 90.1f;

@@ -14,6 +14,13 @@ namespace georef {
 double pixels_per_inch = 0;
 int16_t image_mode = 0;
 
+void reset_state()
+{
+    pixels_per_inch = 0;
+    image_mode = 0;
+    Constant = projection_constants{};
+}
+
 namespace {
 
 constexpr size_t max_token = 99;

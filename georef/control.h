@@ -15,6 +15,10 @@ namespace georef {
 extern double pixels_per_inch;
 extern int16_t image_mode;
 
+// The program-wide records back to their start values: the scan rate, the
+// image mode and the projection constants.
+void reset_state();
+
 // Longest name that the base-name buffer holds.
 inline constexpr size_t max_name_length = 99;
 

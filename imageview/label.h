@@ -13,6 +13,7 @@
 #include <string>
 
 #include "imageview/palette_type.h"
+#include "imageview/vector_file.h"
 
 constexpr int label_slot_count = 15;    // image records of tarnu
 constexpr int caption_line_count = 5;   // lines a caption holds
@@ -20,7 +21,6 @@ constexpr int vector_set_max = 24;      // vector sets of a description
 constexpr int vector_entry_max = 24;    // line files of a vector set
 constexpr int name_field = 100;         // file names and words: 99 characters
 constexpr int set_name_field = 30;      // vector set names: 29 characters
-constexpr int vector_name_field = 54;   // line file base names: 53 characters
 
 struct caption_record {
     int16_t caption_count = 0;
@@ -53,14 +53,6 @@ struct image_label {
     rgb_palette palette = {};
     rgb_palette work_palette = {};
     rgb_palette backup_palette = {};
-};
-
-// One line file of a vector set.
-struct vector_file_entry {
-    char name[vector_name_field] = {};
-    float upper = 0;    // drawn while lower <= scale < upper
-    float lower = 0;
-    int16_t colour = 0;
 };
 
 struct vector_set_record {
@@ -111,6 +103,10 @@ extern int16_t set_size;
 extern vector_set_record vector_set_table;
 extern scale_param scale_params[label_slot_count];
 extern int16_t negative_flag[label_slot_count];
+
+// Projection, map origin, ellipsoid, polynomials, channel input and sample
+// rate back to their values before any description.
+void reset_description_values();
 
 // What distinguishes the two forms of the reader.
 struct label_reader_mode {

@@ -22,6 +22,15 @@ vector_set_record vector_set_table;
 scale_param scale_params[label_slot_count];
 int16_t negative_flag[label_slot_count];
 
+void reset_description_values() {
+    projection_code = 0;
+    map_origin = map_origin_record{};
+    ellipsoid_index = 0;
+    poly_coefs = poly_coef_record{};
+    channel_input = channel_input_record{};
+    sample_rate = 1;
+}
+
 label_reader_mode reduced_label_mode() {
     label_reader_mode m;
     m.set_limit = 2;
@@ -154,12 +163,7 @@ struct reader {
         r.base_name[0] = r.image_pointer[0] = r.pal_pointer[0] = r.label_name[0] = '\0';
         r.pal_type = 0;
         r.caption_block = caption_record{};
-        projection_code = 0;
-        map_origin = map_origin_record{};
-        ellipsoid_index = 0;
-        poly_coefs = poly_coef_record{};
-        channel_input = channel_input_record{};
-        sample_rate = 1;
+        reset_description_values();
         vector_set_table.vector_set_count = 0;
         for (int i = 0; i < mode.negative_flags && i < label_slot_count; ++i) negative_flag[i] = 0;
     }

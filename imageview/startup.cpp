@@ -339,9 +339,9 @@ void run_chooser_mode() {
 }
 
 int tarnu_main(int argc, const char* const* argv) {
-    host_profile profile = tarnu_profile;
-    profile.display_type = &display_type;
-    profile.set_palette = palette_host_hook;
+    // tarnu's screen-library profile: frame 113, title 79, codes 128-255
+    // skipped, keys read by the pointer and the menu bar.
+    const host_profile profile = {"tarnu", 113, 79, true, true, true, &display_type, palette_host_hook};
     set_host_profile(profile);
     label_menu_table = menu_bar_table;
 

@@ -14,3 +14,8 @@ extern int16_t mouse_found;
 // Magnifying or reduction factor of the view last drawn; -1 when nothing is
 // shown.
 extern int16_t last_factor;
+
+// tarnu's records back to their start values: the image records and the
+// slot, the view, the values of the description read last and the search
+// directories.
+void reset_imageview_state();

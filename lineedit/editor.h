@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imageview/label.h"   // vector_file_entry (header type only)
+#include "imageview/vector_file.h"
 #include "lineedit/line_files.h"
 #include "screen/driver.h"
 

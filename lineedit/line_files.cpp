@@ -23,7 +23,6 @@ std::FILE* scratch_file = nullptr;
 std::FILE* deleted_file = nullptr;
 
 const raw_format skarvel_raw_format = {6, "%10.6f %11.6f", "\n\n"};
-const raw_format halvorn_raw_format = {4, "%8.4lf %9.4lf", ""};
 const raw_format quendle_raw_format = {5, "%8.5f %11.5f", ""};
 
 namespace {

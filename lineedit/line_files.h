@@ -156,7 +156,6 @@ struct raw_format {
 };
 
 extern const raw_format skarvel_raw_format;  // "%6ld", "%10.6f %11.6f", "\n\n"
-extern const raw_format halvorn_raw_format;  // "%4d", "%8.4lf %9.4lf", nothing
 extern const raw_format quendle_raw_format;  // "%5ld", "%8.5f %11.5f", nothing
 
 // The attribute, with no line break after it.

@@ -24,6 +24,18 @@ char control_path[path_size] = {};
 char output_name[path_size] = {};
 int16_t line_name_count = 0;
 
+void reset_lineedit_state()
+{
+    reset_line_state();
+    ec = editor_control{};
+    background_count = 0;
+    change_count = 0;
+    edited_line = 0;
+    tablet_on = 0;
+    display_mode = 'X';
+    zoom_depth = 0;
+}
+
 const char* edited_name() { return line_name(edited_line); }
 
 const char* line_name(int16_t row)

@@ -31,5 +31,9 @@ void run_reorder(const char* name);
 // hold the whole line: then the work files are named as holding the changes.
 void finish_run();
 
+// The run's records back to their start values: the run state, the control
+// file, the zoom depth and the edited line's segment and work-file records.
+void reset_lineedit_state();
+
 // The whole run; the exit status.
 int skarvel_run(int argc, char** argv);

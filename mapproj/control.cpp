@@ -11,6 +11,15 @@ window_rect image_window;
 double lon_max = 0;
 double lon_min = 0;
 
+void reset_mapproj_state()
+{
+    cc = control{};
+    image_window = window_rect{};
+    lon_max = 0;
+    lon_min = 0;
+    albers_constants = albers_record{};
+}
+
 const map_type map_type_table[map_type_count] = {
     {"polar stereographic", 's', "at pole"},
     {"modified plate carree", 'p', "at image center"},

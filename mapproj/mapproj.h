@@ -100,6 +100,10 @@ extern window_rect image_window;
 extern double lon_max;
 extern double lon_min;
 
+// The library's records back to their start values: the control record, the
+// window, the fold bounds and the Albers constants (no set-up made).
+void reset_mapproj_state();
+
 struct map_type {
     char name[40];
     char letter;

@@ -224,6 +224,13 @@ void select(front_end f, input_source s)
     idle_polls = 0;
 }
 
+void reset_state()
+{
+    select(front_end::headless, input_source::none);
+    dev::key_clear();
+    console_reset();
+}
+
 void set_stream_text(const std::string& bytes)
 {
     use_text = true;

@@ -26,6 +26,10 @@ front_end current();
 input_source source();
 // Chooses the front end and its input; settings.cpp and tests.
 void select(front_end f, input_source s);
+// The machine's input and console records back to a quiet start: the headless
+// front end with no input, the key queue empty, no pending line of
+// formatted input.
+void reset_state();
 
 // The program waits for a key and the queue is empty. Returns with a key in
 // the queue, or false at the end of input. line_mode: the key goes into a

@@ -149,15 +149,20 @@ int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);
 
 // One entry of a directory search.
-struct dos_find {
+class dos_find {
+public:
     std::string name;    // the file's name as stored
     uint32_t size = 0;
     uint16_t date = 0;   // DOS date word
     uint16_t time = 0;   // DOS time word
-    // search state
+
+private:
+    // search state: the matching names, their host directory, the next one
     std::vector<std::string> matches_;
     std::string dir_;
     size_t next_ = 0;
+    friend bool dos_findfirst(std::string_view pattern, dos_find& f);
+    friend bool dos_findnext(dos_find& f);
 };
 // Find first and next: DOS wildcards, plain files only; false when no (more)
 // files match.

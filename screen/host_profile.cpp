@@ -1,13 +1,11 @@
-// The three host profiles.
+// The profile in force and the library's own.
 #include "screen/host_profile.h"
 
 #include "screen/textscreen.h"
 
-const host_profile tarnu_profile = {"tarnu", 113, 79, true, true, true, nullptr, nullptr};
-const host_profile skarvel_profile = {"skarvel", 112, 112, false, false, false, nullptr, nullptr};
-const host_profile quendle_profile = {"quendle", 112, 112, false, true, false, nullptr, nullptr};
+const host_profile default_host_profile = {"default", 113, 79, true, true, true, nullptr, nullptr};
 
-host_profile host = tarnu_profile;
+host_profile host = default_host_profile;
 
 void set_host_profile(const host_profile& profile)
 {

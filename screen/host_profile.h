@@ -1,6 +1,6 @@
 // What differs between the programs that host the screen library: one record
-// that each host sets once at start (set_host_profile), read by the dialogs,
-// the menu bar, the text screen and the pickers.
+// that each host defines and sets once at start (set_host_profile), read by
+// the dialogs, the menu bar, the text screen and the pickers.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,11 @@ struct host_profile {
     void (*set_palette)(uint8_t command);
 };
 
-extern const host_profile tarnu_profile;
-extern const host_profile skarvel_profile;
-extern const host_profile quendle_profile;
+// The library's own profile, in force until a host sets its own: frame 113,
+// title 79, codes 128-255 skipped, keys read by the pointer and the menu bar.
+extern const host_profile default_host_profile;
 
-// The profile in force; tarnu_profile until a host sets its own.
+// The profile in force.
 extern host_profile host;
 
 // Makes the profile current and sets the picker attributes of text_colours

@@ -35,8 +35,7 @@ TEST(control_reading, star_token_sets_image_mode)
         {"*300", 1, 300}, {"*", 0, 0}, {"*0", 0, 0}, {"*-5", 0, 0}, {"*abc", 0, 0}, {"*inf", 0, 0}, {"", 0, 0},
     };
     for (const auto& sc : cases) {
-        image_mode = 0;
-        pixels_per_inch = 0;
+        reset_state();
         // Without any star the file ends after the points.
         std::string rest = *sc.star ? std::string(sc.star) + "\r\n    7\r\n" : std::string("\x1a");
         temp_stream t("45N -122.5\r\n 100.0000  200.5000\r\n" + rest);
@@ -50,8 +49,7 @@ TEST(control_reading, star_token_sets_image_mode)
         EXPECT_EQ(image_mode, sc.mode) << sc.star;
         EXPECT_EQ(pixels_per_inch, sc.ppi) << sc.star;
     }
-    image_mode = 0;
-    pixels_per_inch = 0;
+    reset_state();
 }
 
 TEST(control_reading, limits_and_bad_numbers)

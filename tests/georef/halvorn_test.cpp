@@ -2,19 +2,20 @@
 // with its answers on standard input, and its report, line text and console
 // output are compared with what they must hold.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "georef/fit.h"
 #include "georef/projection.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
 using namespace georef;
 namespace fs = std::filesystem;
@@ -23,19 +24,8 @@ namespace {
 
 constexpr double k = deg_to_rad;
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...)
@@ -53,36 +43,31 @@ struct run_result {
     std::string out;
 };
 
-// A fresh working directory per test.
+// A fresh working directory per test, kept when the test fails.
 class halvorn_run : public ::testing::Test {
 protected:
+    std::unique_ptr<test_support::scratch_dir> scratch;
     fs::path dir;
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        dir = fs::temp_directory_path() / ("halvorn_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        scratch = std::make_unique<test_support::scratch_dir>("halvorn");
+        dir = scratch->path;
     }
-    void TearDown() override
-    {
-        if (!HasFailure()) fs::remove_all(dir);
-    }
-    // Runs halvorn in dir with the arguments and the answers on standard
-    // input, bounded by a timeout.
+    void TearDown() override { scratch->keep = HasFailure(); }
+    // Runs halvorn in dir with the arguments (split at blanks) and the answers
+    // on standard input, bounded by a timeout.
     run_result run(const std::string& args, const std::string& answers)
     {
-        write_file(dir / "answers.in", answers);
-        std::string cmd = "cd '" + dir.string() + "' && env -u VPC_SCRIPT VPC_DISPLAY=terminal timeout 60 '" +
-                          std::string(HALVORN_PATH) + "' " + args + " < answers.in > console.out 2>&1";
-        int rc = std::system(cmd.c_str());
-        run_result r;
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = read_file(dir / "console.out");
-        return r;
+        std::vector<std::string> argv;
+        std::istringstream words(args);
+        for (std::string w; words >> w;) argv.push_back(w);
+        test_support::run_options o;
+        o.dir = dir;
+        o.input = answers;
+        o.env = {"VPC_SCRIPT", "VPC_DISPLAY=terminal"};
+        o.timeout_ms = 60000;
+        const test_support::run_result rr = test_support::run_program(HALVORN_PATH, argv, o);
+        return {rr.status, rr.output};
     }
 };
 
@@ -645,6 +630,19 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "survey.raw"), "   5\n 21.0000   14.0000//\n");
     EXPECT_NE(r.out.find("Line record 1, point 2: 'oops' is not a number"), std::string::npos) << r.out;
+}
+
+// The line text's widths: the attribute in four columns, three points a row,
+// "//" glued to the last number.
+TEST_F(halvorn_run, line_text_widths)
+{
+    const std::vector<geo> line = {{21, 14}, {22, 15}, {21, 14}, {22, 15}};
+    write_file(dir / "survey.xyc", make_xyc(case_record(projection_cases[0]), {6367.65, 0, 1, 0, 0},
+                                            grid_points(20, 15, 3), 0, {line}, 101));
+    run_result r = run("survey", "m\n10\ny\ny\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.raw"),
+              " 101\n 21.0000   14.0000   22.0000   15.0000   21.0000   14.0000\n 22.0000   15.0000//\n");
 }
 
 // A converted point that the inverse projection cannot take back is left out.

@@ -78,14 +78,12 @@ protected:
         projection_code = 'm';
         map_origin.pixel_size = 10;
         ASSERT_TRUE(full_label_mode().mercator(10.0, 0.0, 10.0, map_origin.X0, map_origin.Y0));
-        view = view_state{};
         last_factor = 1;
         view_extent = view_limits{};
         view_extent.min_lon = 0;
         view_extent.max_lon = 50;
         view_extent.min_lat = -30;
         view_extent.max_lat = 10;
-        vector_set_table = vector_set_record{};
         mouse_found = 0;
         clear_page(0, 0);
     }

@@ -3,34 +3,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 
-#include "pc/devices.h"
 #include "pc/frontend.h"
-#include "pc/vpc.h"
+#include "tests/support/scratch.h"
+#include "tests/support/scratch_drive.h"
 
 namespace imageview_test {
 
 namespace fs = std::filesystem;
 
-inline void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + p.string());
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
+using test_support::write_file;
 
 inline std::string read_stream(std::FILE* f) {
     std::string s;
@@ -60,32 +48,17 @@ inline void console_to_stderr() {
         },                                                                                \
         ::testing::ExitedWithCode(imageview_test::fatal_status), ::testing::Eq(std::string(message)))
 
-// C: and D: on fresh directories; back to the start directory at the end.
-struct dos_drives {
-    fs::path root, c, d;
-    dos_drives() {
-        std::string templ = (fs::temp_directory_path() / "imageview_XXXXXX").string();
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        root = templ;
-        c = root / "c";
-        d = root / "d";
-        fs::create_directories(c);
-        fs::create_directories(d);
-        setenv("VPC_DRIVE_C", c.c_str(), 1);
-        setenv("VPC_DRIVE_D", d.c_str(), 1);
-        unsetenv("VPC_DRIVE_E");
-        vpc::dev::dos_reset_from_settings();
-    }
-    ~dos_drives() {
-        vpc::dos_close_all();
-        unsetenv("VPC_DRIVE_C");
-        unsetenv("VPC_DRIVE_D");
-        vpc::dev::dos_reset_from_settings();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    dos_drives(const dos_drives&) = delete;
-    dos_drives& operator=(const dos_drives&) = delete;
+// C: and D: on fresh directories; the files left open are closed at the end.
+inline test_support::drive_layout two_drives() {
+    test_support::drive_layout l;
+    l.with_d = true;
+    l.close_all = true;
+    l.prefix = "imageview";
+    return l;
+}
+
+struct dos_drives : test_support::scratch_drive {
+    dos_drives() : test_support::scratch_drive(two_drives()) {}
 };
 
 }  // namespace imageview_test

@@ -27,10 +27,9 @@ std::string table_lines(int count, int first_number = 0, int step = 1) {
 struct palette_env : ::testing::Test {
     dos_drives drives;
     void SetUp() override {
-        reset_search_dirs();
+        reset_imageview_state();
         display_type = 'X';
         colour_count = 256;
-        current_slot = 0;
     }
     void TearDown() override {
         display_type = 'X';

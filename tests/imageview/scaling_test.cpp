@@ -19,11 +19,8 @@ protected:
         vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
         set_size = 3;
-        for (int k = 0; k < label_slot_count; ++k) {
-            scale_params[k] = scale_param{};
-            negative_flag[k] = 0;
+        for (int k = 0; k < label_slot_count; ++k)
             for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
-        }
     }
     void TearDown() override {
         vpc::fe::transcript_capture(false);

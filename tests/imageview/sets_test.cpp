@@ -26,10 +26,6 @@ protected:
         view_fixture::SetUp();
         vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
-        for (int k = 0; k < label_slot_count; ++k) {
-            scale_params[k] = scale_param{};
-            negative_flag[k] = 0;
-        }
     }
     void TearDown() override {
         vpc::fe::transcript_capture(false);

@@ -1,122 +1,42 @@
 // tarnu run as a program, headless with a script: the /O, menu file,
 // chooser and slide show modes, their fatal messages, and the screen dump
 // compared with the image and colour table it shows.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::run_result;
+using test_support::write_file;
 
 // The program beside this test program; empty when it is not built.
-std::string tarnu_path() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string p(buf, size_t(n));
-    p = p.substr(0, p.rfind('/') + 1) + "tarnu";
-    return ::access(p.c_str(), X_OK) == 0 ? p : "";
-}
-
-struct run_result {
-    int status = -1;  // -1 when killed or not started
-    bool timed_out = false;
-    std::string output;  // transcript and messages
-};
+std::string tarnu_path() { return test_support::program_beside_test("tarnu"); }
 
 // Runs tarnu in dir (drive C:) headless with the script, no mouse, killed
 // after timeout_s seconds.
 run_result run_tarnu(const std::vector<std::string>& args, const fs::path& dir, const std::string& script,
                      int timeout_s = 30) {
-    run_result r;
-    const std::string exe = tarnu_path();
     const fs::path script_file = dir / "steps.txt";
     {
         std::ofstream f(script_file, std::ios::binary);
         f << script;
     }
-    int out[2];
-    if (exe.empty() || ::pipe(out) != 0) return r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (in >= 0) ::dup2(in, 0);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> names;
-        for (char** e = environ; *e; ++e)
-            if (!std::strncmp(*e, "VPC_", 4)) names.emplace_back(*e, std::strchr(*e, '=') - *e);
-        for (const std::string& n : names) ::unsetenv(n.c_str());
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("VPC_SCRIPT", script_file.c_str(), 1);
-        ::setenv("VPC_MOUSE", "off", 1);
-        ::setenv("VPC_DRIVE_C", dir.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            r.timed_out = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        const int n = ::poll(&p, 1, int(left.count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            r.timed_out = true;
-            break;
-        }
-        char buf[4096];
-        const ssize_t got = ::read(out[0], buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        r.output.append(buf, size_t(got));
-    }
-    ::close(out[0]);
-    if (r.timed_out) ::kill(pid, SIGKILL);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!r.timed_out && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    return r;
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    test_support::run_options o;
+    o.dir = dir;
+    o.clear_vpc = true;
+    o.env = {"VPC_SCRIPT=" + script_file.string(), "VPC_MOUSE=off", "VPC_DRIVE_C=" + dir.string()};
+    o.timeout_ms = timeout_s * 1000;
+    return test_support::run_program(tarnu_path(), args, o);
 }
 
 constexpr int lines = 120, samples = 160;
@@ -131,12 +51,12 @@ const char* const targa = "key Down\nkey Down\nkey Down\nkey Enter\n";
 
 class tarnu_run : public ::testing::Test {
 protected:
+    std::unique_ptr<test_support::scratch_dir> scratch;
     fs::path dir;
     void SetUp() override {
         if (tarnu_path().empty()) GTEST_SKIP() << "tarnu is not built beside this test program";
-        std::string templ = (fs::temp_directory_path() / "tarnu_run_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir = templ;
+        scratch = std::make_unique<test_support::scratch_dir>("tarnu_run");
+        dir = scratch->path;
         std::string img;
         for (int y = 0; y < lines; ++y)
             for (int x = 0; x < samples; ++x) img.push_back(char(pixel(x, y)));
@@ -148,10 +68,6 @@ protected:
         write_file(dir / "scene.pal", pal);
         write_file(dir / "scene.lbl", "image_lines = 120\r\nline_samples = 160\r\nimage_pointer = 'scene.img'\r\n"
                                       "pal_pointer = 'scene.pal'\r\nend\r\n");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
     }
     // The dump holds the image's pixels in the table's colours, bottom row
     // first, and black (entry 0) beyond the image.

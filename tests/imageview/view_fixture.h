@@ -137,16 +137,7 @@ protected:
         vpc::dev::video_reset(vpc::dev::board::et4000);
         vpc::dev::mouse_set_installed(false);
         keys({});
-        reset_search_dirs();
-        for (image_label& l : image_labels) l = image_label{};
-        current_slot = 0;
-        view = view_state{};
-        last_factor = -1;
-        projection_code = 0;
-        channel_input = channel_input_record{};
-        sample_rate = 1;
-        poly_coefs = poly_coef_record{};
-        map_origin = map_origin_record{};
+        reset_imageview_state();
         mouse_present = 0;
         start('X');
     }

@@ -7,44 +7,38 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lineedit/editor.h"
 #include "lineedit/line_files.h"
+#include "lineedit/run.h"
 #include "pc/devices.h"
 #include "pc/frontend.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
+#include "tests/support/scratch_drive.h"
 
 namespace editor_fixture {
 
 namespace fs = std::filesystem;
 
 struct scratch : ::testing::Test {
+    std::unique_ptr<test_support::scratch_drive> drive;
     fs::path dir;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/skarvel_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("VPC_DRIVE_C", dir.c_str(), 1);
-        vpc::dev::dos_reset_from_settings();
-        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
-        vpc::dev::key_clear();
+        test_support::drive_layout layout;
+        layout.prefix = "skarvel";
+        drive = std::make_unique<test_support::scratch_drive>(layout);
+        dir = drive->root;
+        vpc::fe::reset_state();
         vpc::dev::video_reset(vpc::dev::board::et4000);
-        vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
-        reset_line_state();
-        ec = editor_control{};
-        background_count = 0;
-        change_count = 0;
-        edited_line = 0;
-        tablet_on = 0;
-        display_mode = 'X';
-        zoom_depth = 0;
+        reset_lineedit_state();
     }
     void TearDown() override
     {
@@ -53,10 +47,7 @@ struct scratch : ::testing::Test {
         vpc::fe::script_load({});
         vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
         vpc::fe::transcript_capture(false);
-        unsetenv("VPC_DRIVE_C");
-        vpc::dev::dos_reset_from_settings();
-        std::error_code e;
-        fs::remove_all(dir, e);
+        drive.reset();
     }
 
     void write_text(const std::string& name, const std::string& text) const

@@ -12,6 +12,7 @@
 #include "pc/devices.h"
 #include "pc/frontend.h"
 #include "pc/vpc.h"
+#include "tests/lineedit/editor_fixture.h"
 #include "tests/lineedit/line_fixture.h"
 
 namespace fs = std::filesystem;
@@ -19,40 +20,9 @@ using namespace line_fixture;
 
 namespace {
 
-// A scratch directory as drive C:, no input but the keys a test pushes, the
+// The editor's scratch drive C:, no input but the keys a test pushes, the
 // console captured.
-struct line_files : ::testing::Test {
-    fs::path dir;
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/lineedit_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("VPC_DRIVE_C", dir.c_str(), 1);
-        vpc::dev::dos_reset_from_settings();
-        vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
-        vpc::dev::key_clear();
-        vpc::fe::console_reset();
-        vpc::fe::transcript_capture(true);
-        reset_line_state();
-    }
-    void TearDown() override
-    {
-        close_work_files();
-        reset_line_state();
-        vpc::fe::transcript_capture(false);
-        unsetenv("VPC_DRIVE_C");
-        vpc::dev::dos_reset_from_settings();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    static void type(const std::string& keys)
-    {
-        for (char c : keys) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
-    }
-
+struct line_files : editor_fixture::scratch {
     std::FILE* open(const std::string& name, const char* mode = "rb")
     {
         std::FILE* f = vpc::dos_fopen(name, mode);
@@ -265,7 +235,6 @@ TEST(raw_text, field_widths_of_every_writer)
         {&skarvel_raw_format, 1234567, {{-5.25f, 1.5f}}, "1234567\n -5.250000    1.500000//\n"},
         {&quendle_raw_format, 101, two, "  101\n30.00000  -130.00000  36.00000  -120.00000//\n"},
         {&quendle_raw_format, 3, {{40.0f, -110.0f}}, "    3\n40.00000  -110.00000//\n"},
-        {&halvorn_raw_format, 101, two, " 101\n 30.0000 -130.0000   36.0000 -120.0000//\n"},
     };
     for (const row& r : rows) EXPECT_EQ(raw_text(*r.f, r.attribute, r.pts), r.text);
     EXPECT_STREQ(skarvel_raw_format.after_last, "\n\n");

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 #include "tests/lineedit/line_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
 #ifdef SKARVEL_PATH
 
@@ -25,35 +28,32 @@ const char* const control_text =
     "begin_vector\nCoasts = 2 ON\ncoast 100 0 red\nborder 100 0 grey\nend_vector\n";
 
 struct skarvel_run : ::testing::Test {
-    fs::path dir;
+    test_support::scratch_dir scratch{"skarvel_e2e"};
+    fs::path dir = scratch.path;
     std::string out;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/skarvel_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         write(dir / "coast", make(coast()));
         write(dir / "border", make({{1, {{35.0f, -125.0f}, {45.0f, -115.0f}}}}));
         std::ofstream(dir / "test.map") << control_text;
         fs::create_directory(dir / "nobin");
     }
-    void TearDown() override
-    {
-        std::error_code e;
-        fs::remove_all(dir, e);
-    }
-
-    // Runs skarvel with the arguments and the script; the exit status.
+    // Runs skarvel with the arguments (split at blanks) and the script; the
+    // exit status.
     int run(const std::string& args, const std::string& steps)
     {
         std::ofstream(dir / "steps.txt") << steps;
-        const std::string cmd = "cd '" + dir.string() + "' && PATH='" + (dir / "nobin").string() +
-                                "' VPC_SCRIPT=steps.txt VPC_DRIVE_C=. /usr/bin/timeout 60 '" SKARVEL_PATH "' " +
-                                args + " > out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        out = load(dir / "out.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> argv;
+        std::istringstream words(args);
+        for (std::string w; words >> w;) argv.push_back(w);
+        test_support::run_options o;
+        o.dir = dir;
+        o.env = {"PATH=" + (dir / "nobin").string(), "VPC_SCRIPT=steps.txt", "VPC_DRIVE_C=."};
+        o.timeout_ms = 60000;
+        const test_support::run_result r = test_support::run_program(SKARVEL_PATH, argv, o);
+        out = r.output;
+        return r.status;
     }
 
     bool has(const std::string& text) const { return out.find(text) != std::string::npos; }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "pc/devices.h"
 #include "pc/vpc.h"
 #include "tests/screen/screen_helpers.h"
+#include "tests/support/scratch_drive.h"
 
 namespace {
 
@@ -138,7 +140,8 @@ struct fake_tablet {
 class tablet : public ::testing::Test {
 protected:
     fake_tablet t;
-    fs::path dir, old;
+    std::unique_ptr<test_support::scratch_drive> drive;
+    fs::path dir;
 
     // The tablet on COMn (optionally at another base).
     static void connect_to(fake_tablet& ft, int n, const char* base = nullptr)
@@ -154,22 +157,18 @@ protected:
     {
         clear_settings();
         vpc::dev::key_clear();
-        old = fs::current_path();
-        dir = fs::temp_directory_path() / ("skarvel_tablet_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        ::setenv("VPC_DRIVE_C", dir.c_str(), 1);
-        vpc::dev::dos_reset_from_settings();
+        test_support::drive_layout layout;
+        layout.enter = true;
+        layout.prefix = "skarvel_tablet";
+        drive = std::make_unique<test_support::scratch_drive>(layout);
+        dir = drive->root;
     }
     void TearDown() override
     {
         t.stop = true;
         vpc::dev::uart_shutdown();
         clear_settings();
-        ::unsetenv("VPC_DRIVE_C");
-        vpc::dev::dos_reset_from_settings();
-        fs::current_path(old);
-        fs::remove_all(dir);
+        drive.reset();
     }
 };
 

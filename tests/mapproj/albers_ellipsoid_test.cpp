@@ -13,7 +13,7 @@ namespace {
 
 class albers : public ::testing::Test {
 protected:
-    void SetUp() override { albers_constants = albers_record{}; }
+    void SetUp() override { reset_mapproj_state(); }
 };
 
 // The textbook example on Clarke 1866: origin 23 N, parallels 29.5 and 45.5,

@@ -24,8 +24,7 @@ class projection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cc = control{};
-        lon_max = lon_min = 0;
+        reset_mapproj_state();
         image_window = {0, 0, 640, 480};
     }
 };

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "mapproj/mapproj.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -29,39 +31,27 @@ struct run_result {
     std::string record;  // what print_map_control wrote to its file
 };
 
-std::string read_all(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 run_result run_dialogue(const std::string& mode, const std::string& answers, const std::string& window = "")
 {
-    static int counter = 0;
-    const fs::path dir = fs::path(testing::TempDir()) / ("mapproj_dialogue_" + std::to_string(::getpid()) + "_" +
-                                                         std::to_string(counter++));
-    fs::create_directories(dir);
-    const fs::path in = dir / "answers.txt", out = dir / "transcript.txt", res = dir / "result.txt";
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << answers;
-    }
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "timeout 20 '" + self + "' --drive " + mode + " '" + res.string() + "' " + window +
-                            " < '" + in.string() + "' > '" + out.string() + "' 2>&1";
+    const test_support::scratch_dir dir("mapproj_dialogue");
+    const fs::path res = dir / "result.txt";
+    std::vector<std::string> args = {"--drive", mode, res.string()};
+    std::istringstream words(window);
+    for (std::string w; words >> w;) args.push_back(w);
+    test_support::run_options o;
+    o.input = answers;
+    o.timeout_ms = 20000;
+    const test_support::run_result ran = test_support::run_program(fs::read_symlink("/proc/self/exe").string(), args, o);
     run_result r;
-    r.status = std::system(cmd.c_str());
-    r.transcript = read_all(out);
-    std::istringstream lines(read_all(res));
+    r.status = ran.status;
+    r.transcript = ran.output;
+    std::istringstream lines(test_support::read_file(res));
     std::string line;
     while (std::getline(lines, line)) {
         const auto eq = line.find('=');
         if (eq != std::string::npos) r.values[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
     }
-    r.record = read_all(res.string() + ".rec");
-    fs::remove_all(dir);
+    r.record = test_support::read_file(res.string() + ".rec");
     return r;
 }
 

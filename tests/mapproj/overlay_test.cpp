@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "pc/devices.h"
 #include "pc/vpc.h"
 #include "screen/screen.h"
+#include "tests/support/scratch_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -50,29 +52,22 @@ int count_colour(int16_t colour, int x0 = 0, int y0 = 0, int x1 = 639, int y1 = 
 // Runs each test in a fresh directory that is the DOS current directory.
 class overlay : public ::testing::Test {
 protected:
+    std::unique_ptr<test_support::scratch_drive> drive;
     fs::path dir;
-    fs::path old;
     void SetUp() override
     {
         if (!start_screen()) GTEST_SKIP() << "the video card does not answer";
-        old = fs::current_path();
-        dir = fs::path(testing::TempDir()) / ("mapproj_overlay_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        vpc::dev::dos_reset_from_settings();
-        cc = control{};
+        test_support::drive_layout layout;
+        layout.enter = true;
+        layout.prefix = "mapproj_overlay";
+        drive = std::make_unique<test_support::scratch_drive>(layout);
+        dir = drive->root;
+        reset_mapproj_state();
         image_window = {100, 50, 400, 300};
         map_params p{10.0, 0.0, 0.0, 0, 0, 0};
         ASSERT_EQ(set_map_control('m', &p), map_ok);
     }
-    void TearDown() override
-    {
-        if (dir.empty()) return;
-        fs::current_path(old);
-        vpc::dev::dos_reset_from_settings();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { drive.reset(); }
     void write_map(const char* name, const std::vector<std::pair<double, double>>& pts, bool odd_byte = false)
     {
         std::ofstream f(dir / name, std::ios::binary);

@@ -10,59 +10,46 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "pc/devices.h"
 #include "pc/dos_match.h"
 #include "pc/vpc.h"
+#include "tests/support/scratch_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& p, const std::string& text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // Drive C: and D: on two fresh host directories:
 //   c/Imgs/Sub/Scene01.LBL, c/Imgs/readme, c/top.txt, d/Menu.TXT
 class dos_fixture : public ::testing::Test {
 protected:
+    std::unique_ptr<test_support::scratch_drive> drive;
     fs::path root, c, d;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/dos_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        c = root / "c";
-        d = root / "d";
+        test_support::drive_layout layout;
+        layout.with_d = true;
+        layout.close_all = true;
+        layout.prefix = "dos_test";
+        drive = std::make_unique<test_support::scratch_drive>(layout);
+        root = drive->root;
+        c = drive->c;
+        d = drive->d;
         fs::create_directories(c / "Imgs" / "Sub");
-        fs::create_directories(d);
         write_file(c / "Imgs" / "Sub" / "Scene01.LBL", "scene");
         write_file(c / "Imgs" / "readme", "r");
         write_file(c / "top.txt", "top");
         write_file(d / "Menu.TXT", "menu");
-        ::setenv("VPC_DRIVE_C", c.c_str(), 1);
-        ::setenv("VPC_DRIVE_D", d.c_str(), 1);
-        ::unsetenv("VPC_DRIVE_E");
         vpc::dev::dos_reset_from_settings();
     }
 
-    void TearDown() override
-    {
-        vpc::dos_close_all();
-        ::unsetenv("VPC_DRIVE_C");
-        ::unsetenv("VPC_DRIVE_D");
-        fs::remove_all(root);
-        vpc::dev::dos_reset_from_settings();
-    }
+    void TearDown() override { drive.reset(); }
 };
 
 }  // namespace

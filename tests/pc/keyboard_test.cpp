@@ -10,9 +10,7 @@ namespace {
 struct keyboard : ::testing::Test {
     void SetUp() override
     {
-        fe::select(front_end::headless, fe::input_source::none);
-        dev::key_clear();
-        fe::console_reset();
+        fe::reset_state();
         fe::transcript_capture(true);
     }
     void TearDown() override { fe::transcript_capture(false); }

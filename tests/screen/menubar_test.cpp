@@ -1,6 +1,7 @@
 // The pull-down menu bar driven by keys and by the mouse; the screen under
 // the bar and the drop-downs comes back exactly.
 #include "screen/menubar.h"
+#include "screen/state.h"
 
 #include "screen_helpers.h"
 #include "ui_harness.h"
@@ -39,9 +40,8 @@ protected:
         REQUIRE_CARD();
         ASSERT_EQ(screen_test::start(vpc::dev::board::et4000, 480).rows, 480);
         vpc::fe::mouse_power_on();
+        reset_screen_state();
         set_host_profile(tarnu_profile);
-        mouse_present = 0;
-        mouse_divisor = 1;
         screen_test::fill_pattern();
     }
 };

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "pc/frontend.h"
 #include "screen_helpers.h"
+#include "tests/support/scratch_drive.h"
 
 using namespace screen_test;
 
@@ -172,11 +174,11 @@ TEST(text, vertical_and_rotated_text_agree_with_graph_text)
 
 TEST(text, init_graph_files_checks_its_opens)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("screen_text_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    vpc::dev::dos_reset_from_settings();  // C: is the new working directory
+    test_support::drive_layout layout;
+    layout.enter = true;
+    layout.prefix = "screen_text";
+    auto drive = std::make_unique<test_support::scratch_drive>(layout);
+    const auto dir = drive->root;  // C: and the working directory
     std::vector<uint16_t> font(font_words, 0x1234);
     EXPECT_EQ(init_graph_files(font.data()), -1);  // no font.hex
     EXPECT_EQ(font[0], 0x1234);
@@ -193,13 +195,11 @@ TEST(text, init_graph_files_checks_its_opens)
         for (int i = 0; i < font_words; ++i) f.put(char(graph_font[i] & 0xFF)).put(char(graph_font[i] >> 8));
     }
     const int16_t result = init_graph_files(font.data());
-    std::filesystem::current_path(cwd);
-    vpc::dev::dos_reset_from_settings();
+    drive.reset();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(std::equal(font.begin(), font.end(), graph_font));
     EXPECT_NE(save_file_1, nullptr);
     EXPECT_NE(save_file_2, nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 // A sheet of every glyph at full and half size and a few captions: each

@@ -23,9 +23,12 @@
 #include "pc/frontend.h"
 #include "screen/chooser.h"
 #include "screen/host_profile.h"
+#include "tests/screen/host_profiles.h"
 #include "screen/mouse.h"
 #include "screen/pickers.h"
+#include "screen/state.h"
 #include "screen/textscreen.h"
+#include "tests/support/scratch_drive.h"
 
 namespace ui_test {
 
@@ -169,38 +172,16 @@ inline void text_screen()
 {
     vpc::dev::video_reset(vpc::dev::board::et4000);
     vpc::fe::mouse_power_on();
+    reset_screen_state();
     set_host_profile(tarnu_profile);
-    text_screen_index = 0;
-    mouse_present = 0;
-    mouse_divisor = 1;
-    last_choice = 0;
-    last_pattern[0] = 0;
 }
 
 // A directory of its own, mapped to drive D: (and C: to another, so that
 // scratch files stay out of the build tree).
 class fixture_dir {
 public:
-    fixture_dir()
-    {
-        char tmpl[] = "/tmp/ui_fixture_XXXXXX";
-        root_ = mkdtemp(tmpl);
-        std::filesystem::create_directory(root_ / "d");
-        std::filesystem::create_directory(root_ / "c");
-        setenv("VPC_DRIVE_D", (root_ / "d").c_str(), 1);
-        setenv("VPC_DRIVE_C", (root_ / "c").c_str(), 1);
-        vpc::dev::dos_reset_from_settings();
-    }
-    ~fixture_dir()
-    {
-        unsetenv("VPC_DRIVE_D");
-        unsetenv("VPC_DRIVE_C");
-        vpc::dev::dos_reset_from_settings();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    std::filesystem::path d() const { return root_ / "d"; }
-    std::filesystem::path c() const { return root_ / "c"; }
+    std::filesystem::path d() const { return drive_.d; }
+    std::filesystem::path c() const { return drive_.c; }
 
     // A file of `size` bytes (sparse beyond a few) dated in local time.
     void file(const std::string& name, long size, int year = 1991, int month = 3, int day = 7, int hour = 14,
@@ -222,7 +203,14 @@ public:
     }
 
 private:
-    std::filesystem::path root_;
+    static test_support::drive_layout layout()
+    {
+        test_support::drive_layout l;
+        l.with_d = true;
+        l.prefix = "ui_fixture";
+        return l;
+    }
+    test_support::scratch_drive drive_{layout()};
 };
 
 }  // namespace ui_test
