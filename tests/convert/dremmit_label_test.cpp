@@ -1,6 +1,5 @@
 // dremmit's descriptions read back by the description reader that tarnu and
 // morvane use (built only where that reader is part of the build).
-#ifdef HAVE_LABEL_READER
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,4 +48,3 @@ TEST(dremmit, description_reads_back)
         EXPECT_EQ(label.pal_type, 0);
     }
 }
-#endif

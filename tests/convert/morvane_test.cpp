@@ -10,7 +10,6 @@
 
 #include "tests/convert/run_program.h"
 
-#ifdef MORVANE_PATH
 
 using namespace convert_test;
 
@@ -242,6 +241,3 @@ TEST(morvane, image_library_reads_the_same_picture) {
 
 }  // namespace
 
-#else
-TEST(morvane, not_built) { GTEST_SKIP() << "morvane is not part of this build"; }
-#endif

@@ -1,6 +1,5 @@
 // quendle end to end: line datasets made here, the .raw text it writes
 // compared with the expected text.
-#ifdef QUENDLE_PATH
 
 #include <gtest/gtest.h>
 
@@ -194,4 +193,3 @@ TEST(quendle, one_argument_uses_the_file_chooser)
     EXPECT_TRUE(has(r, "\nOutput is in 'coast.raw'\nfile = 'coast'\nAttribute file present.\nnumseg = 3\n")) << r.output;
 }
 
-#endif  // QUENDLE_PATH

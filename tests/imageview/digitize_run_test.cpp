@@ -15,7 +15,6 @@
 
 #include "imageview_fixture.h"
 
-#if defined(TARNU_PATH) && defined(HALVORN_PATH)
 
 namespace {
 
@@ -148,4 +147,3 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn) {
 
 }  // namespace
 
-#endif

@@ -14,7 +14,6 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
-#ifdef SKARVEL_PATH
 
 namespace fs = std::filesystem;
 using namespace line_fixture;
@@ -210,4 +209,3 @@ TEST_F(skarvel_run, refusals)
 
 }  // namespace
 
-#endif

@@ -256,7 +256,6 @@ TEST(dialogue, albers_console_test_converts_both_ways)
 
 }  // namespace
 
-#ifdef MAPPROJ_HAVE_OVERLAY
 namespace {
 
 TEST(dialogue, corner_print_out_runs_the_dialogue_first)
@@ -280,4 +279,3 @@ TEST(dialogue, corner_print_out_runs_the_dialogue_first)
 }
 
 }  // namespace
-#endif

@@ -9,9 +9,7 @@
 #include <string>
 
 #include "mapproj/mapproj.h"
-#ifdef MAPPROJ_HAVE_OVERLAY
 #include "mapproj/overlay.h"
-#endif
 #include "pc/vpc.h"
 
 namespace {
@@ -60,10 +58,8 @@ int drive(int argc, char** argv)
         result = choose_ellipsoid();
     } else if (mode == "albers_test") {
         albers_test();
-#ifdef MAPPROJ_HAVE_OVERLAY
     } else if (mode == "corners") {
         print_corner_latlon();
-#endif
     } else {
         return 2;
     }
