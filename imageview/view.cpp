@@ -51,9 +51,10 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
     }
 }
 
-void seek_header(std::FILE* fp, const image_label& label) {
+// False when the data cannot be reached.
+bool seek_header(std::FILE* fp, const image_label& label) {
     std::rewind(fp);
-    if (label.header_bytes > 0) std::fseek(fp, long(label.header_bytes), SEEK_SET);
+    return label.header_bytes <= 0 || std::fseek(fp, long(label.header_bytes), SEEK_SET) == 0;
 }
 
 // Draws a display file of exactly rows x columns pixels; 0 drawn, -2 Esc,
@@ -64,8 +65,9 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
     if (file_rows != rows || file_columns != columns || rows < 1 || columns < 1 || rows > screen_height ||
         columns > screen_width)
         return 1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns) return 1;
-    std::fseek(f, 4, SEEK_SET);
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns ||
+        std::fseek(f, 4, SEEK_SET) != 0)
+        return 1;
     std::vector<uint8_t> row(static_cast<size_t>(columns));
     for (int16_t r = 0; r < rows; ++r) {
         if (std::fread(row.data(), 1, row.size(), f) != row.size()) return 1;
@@ -103,9 +105,9 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     view.view_samples = columns;
     const std::string name = display_file_name(label.image_pointer);
 
-    if (std::FILE* f = open_in_dirs_rb(name.c_str())) {
-        const int16_t drawn = draw_display_file(f, rows, columns);
-        vpc::dos_fclose(f);
+    if (vpc::dos_file f(open_in_dirs_rb(name.c_str())); f) {
+        const int16_t drawn = draw_display_file(f.get(), rows, columns);
+        f.close();
         if (drawn <= 0) return drawn;
         // Not usable (another size, or short): the image is drawn instead
         // and the file written again.
@@ -127,12 +129,12 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     if (g > 1) shown.resize(size_t(rows) * size_t(columns));
     const long skip = long(line_bytes) * (g - 1);
 
-    seek_header(fp, label);
+    if (!seek_header(fp, label)) return -1;
     for (int16_t r = 0; r < rows; ++r) {
         const size_t want = block_read ? line.size() : line_bytes;
         if (std::fread(line.data(), 1, want, fp) < line_bytes) return -1;
         if (esc_waiting()) return -2;
-        if (!block_read && skip > 0) std::fseek(fp, skip, SEEK_CUR);
+        if (!block_read && skip > 0 && std::fseek(fp, skip, SEEK_CUR) != 0) return -1;
         uint8_t* row = line.data();
         if (b == 2) pack_high_bytes(row, label.line_samples);
         if (g > 1)
@@ -143,12 +145,12 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     }
     if (g == 1) return 0;
 
-    std::FILE* out = open_in_dirs_wb(name.c_str());
+    const vpc::dos_file out(open_in_dirs_wb(name.c_str()));
     if (!out) return 0;
     // A file left short by a failed write is not used again: its size does
     // not match and the image is drawn (and the file written) next time.
-    if (write_int16(out, rows) && write_int16(out, columns)) std::fwrite(shown.data(), 1, shown.size(), out);
-    vpc::dos_fclose(out);
+    if (write_int16(out.get(), rows) && write_int16(out.get(), columns))
+        std::fwrite(shown.data(), 1, shown.size(), out.get());
     return 0;
 }
 
@@ -354,23 +356,21 @@ int16_t display_image(int16_t slot) {
     if (label.row_col_header == 0 && (label.image_lines < 1 || label.line_samples < 1)) return -1;
     if (!sample_bits_supported(label)) return -1;
 
-    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
-    if (!fp) return -1;
+    vpc::dos_file file(open_in_dirs_rb(label.image_pointer));
+    if (!file) return -1;
+    std::FILE* const fp = file.get();
     std::setvbuf(fp, image_buffer, _IOFBF, sizeof image_buffer);
     if (label.row_col_header == 1) {
         int16_t lines = 0, samples = 0;
-        if (!read_int16(fp, lines) || !read_int16(fp, samples) || lines < 1 || samples < 1) {
-            vpc::dos_fclose(fp);
-            return -1;
-        }
+        if (!read_int16(fp, lines) || !read_int16(fp, samples) || lines < 1 || samples < 1) return -1;
         label.image_lines = lines;
         label.line_samples = samples;
         view.view_lines = lines;
         view.view_samples = samples;
     } else if (label.header_bytes > 0) {
-        std::fseek(fp, long(label.header_bytes), SEEK_SET);
+        if (std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) return -1;
     }
-    image_fp.fp = fp;
+    image_fp.fp = file.release();  // stays open as the shown image's stream
     image_fp.slot = slot;
 
     const bool shown = view.reduction != 1 && last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0;
