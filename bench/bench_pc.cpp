@@ -2,11 +2,13 @@
 // the cost of drawing a frame for the monitor.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "pc/devices.h"
 #include "pc/vpc.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -56,6 +58,42 @@ void memcpy_640x480x256(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * frame_256);
 }
 BENCHMARK(memcpy_640x480x256);
+
+// A whole 640 x 480 x 256 screen through the driver's line entry, a row at a
+// time, with a memcpy of the same bytes timed beside every frame:
+// memcpy_ratio is the frame's time over the copy's.
+void put_line_buffer_640x480x256(benchmark::State& state, vpc::dev::board b)
+{
+    vpc::dev::video_reset(b);
+    chipset_id = chipset_unknown;
+    detect_video_board();
+    mode_report rep;
+    if (set_video_mode(480, &rep) != 480 || rep.columns != 640) {
+        state.SkipWithError("mode not served");
+        return;
+    }
+    std::vector<uint8_t> frame(frame_256), copy(frame_256);
+    for (uint32_t i = 0; i < frame_256; ++i) frame[i] = uint8_t(i * 7 + i / 640);
+    using clock = std::chrono::steady_clock;
+    clock::duration drawing{}, copying{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (int16_t y = 0; y < 480; ++y) gfx_put_line_buffer(y, 0, y, 639, frame.data() + 640 * size_t(y));
+        const auto t1 = clock::now();
+        state.PauseTiming();
+        const auto t2 = clock::now();
+        std::memcpy(copy.data(), frame.data(), frame_256);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        copying += clock::now() - t2;
+        drawing += t1 - t0;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * frame_256);
+    if (copying.count() > 0) state.counters["memcpy_ratio"] = double(drawing.count()) / double(copying.count());
+}
+BENCHMARK_CAPTURE(put_line_buffer_640x480x256, et4000, vpc::dev::board::et4000);
+BENCHMARK_CAPTURE(put_line_buffer_640x480x256, paradise, vpc::dev::board::paradise);
 
 // Mode 12h pixel by pixel: write mode 2, the bit mask of the pixel, a read
 // that loads the latches, the colour: one byte through the window a pixel.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/binio.h"
 #include "pc/vpc.h"
 
 namespace {
@@ -36,19 +37,14 @@ constexpr size_t max_base_name = 99 - 6;
 
 using vpc::dos_file;
 
-int16_t get_i16(const std::vector<uint8_t>& b, int32_t off)
-{
-    return int16_t(uint16_t(b[size_t(off)] | (b[size_t(off) + 1] << 8)));
-}
-
 // Offset of the first pixel: the header, then the blocks it announces.
 int32_t pixel_start(const std::vector<uint8_t>& header)
 {
     int32_t start = xmp_header_size;
-    int16_t blocks = get_i16(header, xmp_block_count_at);
+    int16_t blocks = binio::get_int16(header.data() + xmp_block_count_at);
     if (blocks > 0) start += xmp_block_size * int32_t(blocks);
-    if (get_i16(header, xmp_extra_flag_at) == 1) start += xmp_extra_size;
-    if (get_i16(header, xmp_extra2_flag_at) > 0) start += xmp_extra2_size;
+    if (binio::get_int16(header.data() + xmp_extra_flag_at) == 1) start += xmp_extra_size;
+    if (binio::get_int16(header.data() + xmp_extra2_flag_at) > 0) start += xmp_extra2_size;
     return start;
 }
 

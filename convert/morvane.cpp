@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "imageview/label.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
+#include "pc/binio.h"
 #include "pc/vpc.h"
 
 namespace {
@@ -22,11 +23,6 @@ struct tga_header {
     uint8_t bytes[18] = {};
 };
 
-void put16(uint8_t* at, uint16_t v) {
-    at[0] = uint8_t(v % 256);
-    at[1] = uint8_t(v >> 8);
-}
-
 tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_length, uint8_t image_type,
                            uint16_t first_entry, uint16_t map_length, uint8_t entry_bits, uint16_t x_origin,
                            uint16_t y_origin, uint16_t width, uint16_t height, uint8_t pixel_bits,
@@ -35,13 +31,13 @@ tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_leng
     h.bytes[0] = id_length;
     h.bytes[1] = map_type;
     h.bytes[2] = uint8_t(image_type + 8 * run_length);
-    put16(h.bytes + 3, first_entry);
-    put16(h.bytes + 5, map_length);
+    binio::put_uint16(h.bytes + 3, first_entry);
+    binio::put_uint16(h.bytes + 5, map_length);
     h.bytes[7] = entry_bits;
-    put16(h.bytes + 8, x_origin);
-    put16(h.bytes + 10, y_origin);
-    put16(h.bytes + 12, width);
-    put16(h.bytes + 14, height);
+    binio::put_uint16(h.bytes + 8, x_origin);
+    binio::put_uint16(h.bytes + 10, y_origin);
+    binio::put_uint16(h.bytes + 12, width);
+    binio::put_uint16(h.bytes + 14, height);
     h.bytes[16] = pixel_bits;
     h.bytes[17] = uint8_t(32 * top_first + 16 * right_first);
     return h;
@@ -103,8 +99,8 @@ int main(int argc, char** argv) {
             vpc::con_printf("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
             stop();
         }
-        lines = int16_t(h[0] | (h[1] << 8));
-        samples = int16_t(h[2] | (h[3] << 8));
+        lines = binio::get_int16(h);
+        samples = binio::get_int16(h + 2);
         pixel_start = 4;
     }
     if (lines < 1 || samples < 1) {

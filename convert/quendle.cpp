@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lineedit/line_files.h"
+#include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/chooser.h"
 #include "screen/host_profile.h"
@@ -87,7 +88,7 @@ bool extract(std::FILE* bin, std::FILE* atr, std::FILE* out, const std::string& 
         line_segment head{};
         int16_t e = read_segment_head(bin, head);
         int32_t attribute = i + 1;
-        if (e == line_ok && atr && !read_int32(atr, attribute)) {
+        if (e == line_ok && atr && !binio::read_int32(atr, attribute)) {
             vpc::con_printf("\n'%s.atr' ends before segment %d of %d.\n", base.c_str(), i + 1, int(numseg));
             vpc::con_printf("'%s' holds the %d segments written before it.\n", out_name.c_str(), written);
             return false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/binio.h"
 #include "pc/vpc.h"
 
 namespace {
@@ -38,26 +39,13 @@ constexpr size_t blb_record_size = 20;
 
 using vpc::dos_file;
 
-void put_u16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put_f64(uint8_t* p, double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
-}
-
 bool write_blb_record(std::FILE* f, const blb_record& r)
 {
     uint8_t b[blb_record_size];
-    put_u16(b + 0, r.field1);
-    put_u16(b + 2, uint16_t(r.field2));
-    put_f64(b + 4, r.field3);
-    put_f64(b + 12, r.field4);
+    binio::put_uint16(b + 0, r.field1);
+    binio::put_int16(b + 2, r.field2);
+    binio::put_float64(b + 4, r.field3);
+    binio::put_float64(b + 12, r.field4);
     return std::fwrite(b, 1, sizeof b, f) == sizeof b;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "georef/console_io.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 
 namespace georef {
@@ -16,30 +17,16 @@ int16_t image_mode = 0;
 namespace {
 
 constexpr size_t max_token = 99;
-constexpr int ctrl_z = 0x1A;
 
 enum class token_status { ok, end, too_long };
-
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Next white-space-separated token of at most 99 characters; a Ctrl-Z ends
 // the file. A longer token is read whole and reported as too long.
 token_status read_token(std::FILE* f, std::string& tok)
 {
-    tok.clear();
-    int c = std::fgetc(f);
-    while (c != EOF && is_space(c)) c = std::fgetc(f);
-    if (c == EOF || c == ctrl_z) return token_status::end;
-    bool too_long = false;
-    while (c != EOF && c != ctrl_z && !is_space(c)) {
-        if (tok.size() < max_token)
-            tok.push_back(char(c));
-        else
-            too_long = true;
-        c = std::fgetc(f);
-    }
-    if (c == ctrl_z) std::ungetc(c, f);
-    return too_long ? token_status::too_long : token_status::ok;
+    text_scanner in(f);
+    if (!in.word(tok, max_token)) return token_status::end;
+    return in.too_long ? token_status::too_long : token_status::ok;
 }
 
 // The number at the start of a token, as a decimal read takes it ("45N"

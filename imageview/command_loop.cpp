@@ -19,6 +19,7 @@
 #include "imageview/search_dirs.h"
 #include "imageview/state.h"
 #include "imageview/view.h"
+#include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/dialogs.h"
 #include "screen/draw.h"
@@ -56,11 +57,6 @@ void show_label(const char* text, int16_t x, int16_t y, int16_t w, int16_t h, in
     save_rect(x, y, w, h);
     fill_box(0, ui_colours.dark_grey, nullptr, x, y, w, h);
     graph_text(ui_colours.white, tx, ty, text, d, graph_font);
-}
-
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v & 0xFF);
-    b[at + 1] = uint8_t(v >> 8);
 }
 
 // Any key; an extended key is read whole.
@@ -125,8 +121,8 @@ bool write_screen_targa(std::FILE* f) {
     if (w < 1 || h < 1) return false;
     std::vector<uint8_t> header(18, 0);
     header[2] = 2;
-    put16(header, 12, uint16_t(w));
-    put16(header, 14, uint16_t(h));
+    binio::put_uint16(header.data() + 12, uint16_t(w));
+    binio::put_uint16(header.data() + 14, uint16_t(h));
     header[16] = 32;
     if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) return false;
 

@@ -35,29 +35,10 @@ namespace {
 
 // ---------------------------------------------------------------- fields
 
-bool put_i16(std::FILE* f, int16_t v) {
-    const unsigned char b[2] = {uint8_t(uint16_t(v) & 0xFF), uint8_t(uint16_t(v) >> 8)};
-    return std::fwrite(b, 1, 2, f) == 2;
-}
-
-bool put_f64(std::FILE* f, double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = uint8_t(bits >> (8 * i));
-    return std::fwrite(b, 1, 8, f) == 8;
-}
-
+using binio::read_float64;
 using binio::read_int16;
-
-bool get_f64(std::FILE* f, double& v) {
-    unsigned char b[8];
-    if (std::fread(b, 1, 8, f) != 8) return false;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= uint64_t(b[i]) << (8 * i);
-    std::memcpy(&v, &bits, sizeof v);
-    return true;
-}
+using binio::write_float64;
+using binio::write_int16;
 
 // One record at the current position into X and Y (room for 1000 points
 // each): 1, 0 at a clean end of the file, -1 for a short record, -2 for a
@@ -67,9 +48,9 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
     if (!read_int16(f, n)) return -1;
     if (n < 1 || n > line_point_max) return -2;
     for (int k = 0; k < n; ++k)
-        if (!get_f64(f, X[k])) return -1;
+        if (!read_float64(f, X[k])) return -1;
     for (int k = 0; k < n; ++k)
-        if (!get_f64(f, Y[k])) return -1;
+        if (!read_float64(f, Y[k])) return -1;
     return 1;
 }
 
@@ -346,7 +327,7 @@ void draw_current(int16_t n, int16_t colour) {
 // Sets the attr word of the record at offset in place (negated, the record
 // is deleted).
 void set_record_attr(std::FILE* segments, int32_t offset, int16_t attr) {
-    const bool ok = std::fseek(segments, offset, SEEK_SET) == 0 && put_i16(segments, attr);
+    const bool ok = std::fseek(segments, offset, SEEK_SET) == 0 && write_int16(segments, attr);
     flush_work_file(segments, ok, segment_file_name);
 }
 
@@ -489,9 +470,9 @@ void line_to_screen(int16_t n) {
 void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
     if (n > line_point_max) fatal("Bad segment size at 2\n");
     if (n < 0) n = 0;
-    bool ok = std::fseek(segments, 0, SEEK_END) == 0 && put_i16(segments, attr) && put_i16(segments, n);
-    for (int16_t k = 0; k < n && ok; ++k) ok = put_f64(segments, current_line.X[k]);
-    for (int16_t k = 0; k < n && ok; ++k) ok = put_f64(segments, current_line.Y[k]);
+    bool ok = std::fseek(segments, 0, SEEK_END) == 0 && write_int16(segments, attr) && write_int16(segments, n);
+    for (int16_t k = 0; k < n && ok; ++k) ok = write_float64(segments, current_line.X[k]);
+    for (int16_t k = 0; k < n && ok; ++k) ok = write_float64(segments, current_line.Y[k]);
     flush_work_file(segments, ok, segment_file_name);
 }
 

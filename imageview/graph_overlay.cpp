@@ -15,6 +15,7 @@
 #include "imageview/palette.h"
 #include "imageview/popup.h"
 #include "imageview/readout.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 #include "screen/chooser.h"
 #include "screen/draw.h"
@@ -29,14 +30,6 @@ std::vector<int16_t> symbol_store;
 void take_symbol_rows() {
     symbol_store.assign(size_t(symbol_row_count) * symbol_col_count, -1);
     symbol_rows = reinterpret_cast<int16_t(*)[symbol_col_count]>(symbol_store.data());
-}
-
-bool same_word(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
-    return true;
 }
 
 // "%d" of a token (0 when it holds no number), held in 16 bits.
@@ -54,35 +47,15 @@ double double_of(const std::string& t) {
     return v;
 }
 
-// A graph file read by lines or by tokens; a Ctrl-Z ends it.
+// A graph file read by lines or by tokens; a Ctrl-Z ends it, and stays
+// unread so that it ends the file for every later read.
 struct grf_reader {
-    std::FILE* fp;
-    bool ended = false;
+    text_scanner in;
 
-    int get() {
-        if (ended) return EOF;
-        const int c = std::fgetc(fp);
-        if (c == EOF || c == 0x1A) {
-            // A Ctrl-Z stays unread: it ends the file for every later read.
-            if (c == 0x1A) std::ungetc(c, fp);
-            ended = true;
-            return EOF;
-        }
-        return c;
-    }
-    // The next white-space separated token; false at the end of the file.
-    bool token(std::string& t) {
-        t.clear();
-        int c;
-        while ((c = get()) != EOF && std::isspace(c)) {
-        }
-        if (c == EOF) return false;
-        do t.push_back(char(c));
-        while ((c = get()) != EOF && !std::isspace(c));
-        // The white space that ended the token stays unread, as after "%s".
-        if (c != EOF) std::ungetc(c, fp);
-        return true;
-    }
+    int get() { return in.get(); }
+    // The next white-space separated token, kept whole; false at the end of
+    // the file. The white space that ended it stays unread, as after "%s".
+    bool token(std::string& t) { return in.word(t, scan_no_limit); }
     // Up to 99 characters of the current line, split into tokens (the line
     // end is taken); false at the end of the file with nothing read.
     bool line(std::vector<std::string>& tokens, size_t limit = 99) {
@@ -108,11 +81,7 @@ struct grf_reader {
         }
     }
     // The rest of the current line, whatever its length.
-    void skip_line() {
-        int c;
-        while ((c = get()) != EOF && c != '\n') {
-        }
-    }
+    void skip_line() { in.skip_line(); }
 };
 
 std::string word(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : std::string(); }
@@ -161,7 +130,7 @@ int16_t run_sections(std::FILE* fp, int16_t type) {
 
 // The type of a file's first line; -1 when it is not a TYPE line.
 int16_t first_type(std::FILE* fp) {
-    grf_reader r{fp};
+    grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
     r.line(t);
     if (!same_word(word(t, 0), "TYPE")) return -1;
@@ -185,7 +154,7 @@ int16_t graph_type(const char*, const char* t2, const char* t3) {
 
 int16_t plot_pie_charts(std::FILE* fp) {
     if (!symbol_rows) take_symbol_rows();
-    grf_reader r{fp};
+    grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
     const int16_t d = text_divisor > 0 ? text_divisor : 1;
     int16_t n = 0;
@@ -256,7 +225,7 @@ int16_t plot_pie_charts(std::FILE* fp) {
 
 int16_t plot_rectangle_text(std::FILE* fp) {
     if (!symbol_rows) take_symbol_rows();
-    grf_reader r{fp};
+    grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
     const float scale = float(map_origin.pixel_size) * 0.001f;
     // Without a PIXEL_RANGE line every record is drawn.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imageview/label.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 
 char projection_code = 0;

@@ -5,7 +5,7 @@
 #include "imageview/display.h"
 #include "imageview/search_dirs.h"
 #include "imageview/state.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 #include "screen/driver.h"
 

@@ -1,19 +1,34 @@
 #include "imageview/search_dirs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "imageview/display.h"
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 
 char search_dirs[search_dir_max][search_path_max + 1] = {};
 int16_t search_dir_count = 1;
 char last_file_name[search_path_max + 1] = {};
 
+namespace {
+
+// Text files opened for reading through the list.
+std::vector<file_stamp> text_files_read;
+
+file_stamp stamp_from(const struct stat& st) {
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 void reset_search_dirs() {
     for (auto& d : search_dirs) d[0] = '\0';
     search_dir_count = 1;
     last_file_name[0] = '\0';
+    text_files_read.clear();
 }
 
 char split_path(const char* path, std::string& dir, std::string& name, std::string& ext) {
@@ -93,23 +108,82 @@ bool absolute_name(const char* name) {
     return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
 }
 
+// The DOS paths that name is tried under, in the order of the list.
+std::vector<std::string> paths_in_dirs(const std::string& name) {
+    std::vector<std::string> paths;
+    if (name.size() > search_path_max) return paths;
+    if (absolute_name(name.c_str())) {
+        paths.push_back(name);
+        return paths;
+    }
+    for (int i = 0; i < search_dir_count; ++i) {
+        std::string path = std::string(search_dirs[i]) + name;
+        if (path.size() <= search_path_max) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+void remember_text_file(std::FILE* f) {
+    file_stamp s;
+    if (stamp_of(f, s) && !read_as_text(s)) text_files_read.push_back(s);
+}
+
 }  // namespace
 
 std::FILE* open_in_dirs(const char* name, const char* mode) {
     std::string own(name);  // name may be last_file_name itself
-    if (own.size() > search_path_max) return nullptr;
     std::string m;
     for (const char* c = mode; *c; ++c)
         if (*c != 't') m += *c;
-    bool absolute = absolute_name(own.c_str());
-    for (int i = 0; i < search_dir_count; ++i) {
-        std::string path = absolute ? own : std::string(search_dirs[i]) + own;
-        if (path.size() > search_path_max) continue;
+    for (const std::string& path : paths_in_dirs(own)) {
         if (std::FILE* f = vpc::dos_fopen(path, m.c_str())) {
+            set_field(last_file_name, own);
+            if (std::strcmp(mode, "rt") == 0) remember_text_file(f);
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+bool stamp_of(std::FILE* f, file_stamp& out) {
+    struct stat st;
+    if (!f || fileno(f) < 0 || ::fstat(fileno(f), &st) != 0) return false;
+    out = stamp_from(st);
+    return true;
+}
+
+bool stamp_in_dirs(const char* name, file_stamp& out) {
+    for (const std::string& path : paths_in_dirs(name)) {
+        if (std::FILE* f = vpc::dos_fopen(path, "rb")) {
+            const bool known = stamp_of(f, out);
+            vpc::dos_fclose(f);
+            return known;
+        }
+    }
+    return false;
+}
+
+bool read_as_text(const file_stamp& s) {
+    return std::any_of(text_files_read.begin(), text_files_read.end(),
+                       [&](const file_stamp& t) { return same_file(s, t); });
+}
+
+std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep) {
+    const std::string own(name);
+    for (const std::string& path : paths_in_dirs(own)) {
+        const std::string host = vpc::dos_host_path(path, true);
+        if (host.empty()) continue;  // no such directory: the open would fail
+        struct stat st;
+        if (::stat(host.c_str(), &st) == 0) {
+            const file_stamp s = stamp_from(st);
+            if (read_as_text(s) || std::any_of(keep.begin(), keep.end(),
+                                               [&](const file_stamp& k) { return same_file(s, k); }))
+                return nullptr;
+        }
+        if (std::FILE* f = vpc::dos_fopen(path, "wb")) {
             set_field(last_file_name, own);
             return f;
         }
-        if (absolute) break;
     }
     return nullptr;
 }

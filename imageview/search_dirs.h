@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 constexpr int search_dir_max = 100;   // prefixes in the list
 constexpr int search_path_max = 99;   // characters of a prefix or a joined path
@@ -19,7 +20,7 @@ extern int16_t search_dir_count;   // 1 at start: the empty prefix
 // Name (as passed, without prefix) of the file opened last through the list.
 extern char last_file_name[search_path_max + 1];
 
-// Back to the start: one empty prefix.
+// Back to the start: one empty prefix; the text files read are forgotten.
 void reset_search_dirs();
 
 // Splits a path into drive (the result, 0 for none), directory (from the
@@ -47,3 +48,26 @@ std::FILE* open_in_dirs_at(const char* name);
 std::FILE* open_in_dirs_rt(const char* name);
 std::FILE* open_in_dirs_wb(const char* name);
 std::FILE* open_in_dirs_rb(const char* name);
+
+// Identity (device and inode) and modification time of a host file.
+struct file_stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified_ns = 0;
+};
+inline bool same_file(const file_stamp& a, const file_stamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// The stamp of an open file; false when it has none.
+bool stamp_of(std::FILE* f, file_stamp& out);
+// The stamp of the file that name opens through the list for reading; false
+// when none opens. last_file_name stays as it is.
+bool stamp_in_dirs(const char* name, file_stamp& out);
+// Whether a file of this identity was opened through the list in text read
+// mode ("rt": descriptions, colour tables, menu files) since the start.
+bool read_as_text(const file_stamp& s);
+
+// Creates name through the list as open_in_dirs_wb does, except that it
+// never empties a file of `keep` or one read as text: none is returned then.
+std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep);

@@ -89,7 +89,7 @@ void sub_scan() {
 
 }  // namespace
 
-void set_scan_pause() { delay_loop(wait_count); }
+void set_scan_pause() { slide_show_pause(); }
 
 int16_t fill_set_menu_rows() {
     const bool colour_screen = display_type == 'X' || display_type == 'Y' || display_type == 'S';

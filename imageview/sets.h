@@ -43,5 +43,5 @@ extern std::FILE* set_image_stream;
 // number of non-empty parts among name and ext.
 int16_t split_path_parts(const char* path, char* dir, char* name, char* ext);
 
-// The pause after each image of a scan: an empty loop of wait_count counts.
+// The pause after each image of a scan: the slide show's wait.
 void set_scan_pause();

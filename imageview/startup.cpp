@@ -27,16 +27,13 @@
 
 
 menu_file_record menu_entries;
-int32_t wait_count = 0;
+constexpr int32_t slide_show_wait_ms = 3000;
+int32_t wait_count = slide_show_wait_ms;
 int16_t direct_open = 0;
 char direct_name[100] = {};
 bool slide_show = false;
 
 namespace {
-
-constexpr int32_t delay_ms = 3000;     // the slide show's wait
-constexpr int32_t calibrate_min_ms = 50;  // a measurement shorter than this is taken again
-constexpr int calibrate_rounds = 4;   // times the count may grow by 25
 
 bool same_ignoring_case(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -49,15 +46,6 @@ int wait_key() {
     int c = ui_getch();
     if (c == 0) ui_getch();
     return c;
-}
-
-// Milliseconds that n iterations of the empty loop take.
-int64_t measure_delay(int32_t n) {
-    const int64_t t0 = vpc::time_of_day_ms();
-    delay_loop(n);
-    int64_t ms = int64_t(vpc::time_of_day_ms()) - t0;
-    if (ms < 0) ms += 24LL * 3600 * 1000;  // past midnight
-    return ms;
 }
 
 // base_name cut at the first '.' of its file part (a dot in a directory
@@ -92,33 +80,15 @@ void end_program() { vpc::pc_exit(0); }
 
 }  // namespace
 
-void delay_loop(int32_t n) {
-    volatile int32_t i = 0;
-    while (i < n) {
-        const int32_t next = i + 1;
-        i = next;
-    }
-}
-
-int32_t calibrate_delay(int32_t n) {
-    if (n < 1) n = 1;
-    int64_t ms = measure_delay(n);
-    // A fast machine runs the loop in no measurable time: count longer.
-    for (int round = 0; round < calibrate_rounds && ms < calibrate_min_ms && int64_t(n) * 25 <= INT32_MAX;
-         ++round) {
-        n *= 25;
-        ms = measure_delay(n);
-    }
-    if (ms <= 0) return n;
-    const int64_t count = int64_t(n) * delay_ms / ms;
-    return count > INT32_MAX ? INT32_MAX : int32_t(count);
+void slide_show_pause() {
+    if (wait_count > 0) vpc::wait_ms(uint32_t(wait_count));
 }
 
 int16_t empty_stub() { return 0; }
 
 void reset_startup() {
     menu_entries = menu_file_record{};
-    wait_count = 0;
+    wait_count = slide_show_wait_ms;
     direct_open = 0;
     direct_name[0] = 0;
     slide_show = false;
@@ -312,7 +282,7 @@ void run_slide_show() {
         find_view_limits();
         file.close();
         graph_text(ui_colours.white, 2, 2, l.image_pointer, text_divisor, graph_font);
-        delay_loop(wait_count);
+        slide_show_pause();
     }
     text_mode();
 }
@@ -375,7 +345,6 @@ int tarnu_main(int argc, const char* const* argv) {
         vpc::con_printf("Mouse initialized.\n\n");
         mouse_found = 4;
     }
-    wait_count = calibrate_delay(10000);
 
     const start_options o = scan_arguments(argc, argv);
     if (!o.error.empty()) {

@@ -22,7 +22,7 @@ struct menu_file_record {
 };
 extern menu_file_record menu_entries;
 
-// Count of an empty loop that lasts about three seconds.
+// The slide show's wait on each image, in milliseconds (3000).
 extern int32_t wait_count;
 extern int16_t direct_open;
 extern char direct_name[100];
@@ -37,10 +37,9 @@ struct start_options {
 // Resets the start-up state (options, menu entries, wait count).
 void reset_startup();
 
-// Count of the empty loop that lasts 3000 ms, measured from n iterations.
-int32_t calibrate_delay(int32_t n);
-// Runs n iterations of the empty loop.
-void delay_loop(int32_t n);
+// Waits wait_count milliseconds by the clock, without using the processor;
+// in a headless run the virtual clock moves on by that time instead.
+void slide_show_pause();
 // Returns 0; nothing calls it.
 int16_t empty_stub();
 

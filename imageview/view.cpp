@@ -1,12 +1,16 @@
 #include "imageview/view.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "imageview/display.h"
 #include "imageview/keys.h"
 #include "imageview/label.h"
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/popup.h"
 #include "imageview/readout.h"
@@ -51,10 +55,64 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
     }
 }
 
-// False when the data cannot be reached.
-bool seek_header(std::FILE* fp, const image_label& label) {
-    std::rewind(fp);
-    return label.header_bytes <= 0 || std::fseek(fp, long(label.header_bytes), SEEK_SET) == 0;
+int64_t header_of(const image_label& label) { return label.header_bytes > 0 ? label.header_bytes : 0; }
+
+// Reads n bytes at offset of the file, in one positioned read where the
+// system allows it (the stream's position and buffer stay as they are).
+// True when all n bytes were read.
+bool read_at(std::FILE* fp, int64_t offset, uint8_t* buf, size_t n) {
+    const int fd = fileno(fp);
+    if (fd < 0) {
+        return std::fseek(fp, long(offset), SEEK_SET) == 0 && std::fread(buf, 1, n, fp) == n;
+    }
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, n - got, off_t(offset + int64_t(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+bool in_list(const file_stamp& s, const std::vector<file_stamp>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
+}
+
+void add_stamp_of(const char* name, std::vector<file_stamp>& list) {
+    file_stamp s;
+    if (name && name[0] && stamp_in_dirs(name, s)) list.push_back(s);
+}
+
+// The binary files that showing a slot reads besides its text files: the
+// open image, the images of the slot and of the set it belongs to, and the
+// channel files of the description. A display file never replaces one.
+std::vector<file_stamp> images_read(std::FILE* fp, int16_t slot) {
+    std::vector<file_stamp> list;
+    file_stamp s;
+    if (fp && stamp_of(fp, s)) list.push_back(s);
+    const int set_slots = std::clamp<int>(set_size, 1, label_slot_count);
+    for (int k = 0; k < label_slot_count; ++k)
+        if (k < set_slots || k == slot) add_stamp_of(image_labels[k].image_pointer, list);
+    if (channel_input.flag)
+        for (const char* name : channel_input.files) add_stamp_of(name, list);
+    return list;
+}
+
+// Whether an open display file may stand for the image: it is none of the
+// files read, and it is at least as new as the image and, in the 16-colour
+// types with a colour table loaded, as the table, whose map it holds.
+bool display_file_current(std::FILE* f, std::FILE* fp, const image_label& label,
+                          const std::vector<file_stamp>& images) {
+    file_stamp shown, image;
+    if (!stamp_of(f, shown) || read_as_text(shown) || in_list(shown, images)) return false;
+    const bool image_known = fp ? stamp_of(fp, image) : stamp_in_dirs(label.image_pointer, image);
+    if (image_known && shown.modified_ns < image.modified_ns) return false;
+    file_stamp table;
+    if ((display_type == 'V' || display_type == 'E') && palette_kind == 'P' &&
+        stamp_in_dirs(label.pal_pointer, table) && shown.modified_ns < table.modified_ns)
+        return false;
+    return true;
 }
 
 // Draws a display file of exactly rows x columns pixels; 0 drawn, -2 Esc,
@@ -88,12 +146,12 @@ int16_t full_view_reduction(int16_t lines, int16_t samples) {
 
 std::string display_file_name(const char* image_pointer) {
     std::string name = image_pointer ? image_pointer : "";
-    // Cut at the first '.' of the file part, so that a directory such as
-    // "..\" keeps its place.
+    // Cut at the last '.' of the file part, so that a directory such as
+    // "..\" keeps its place and "a.v1.img" and "a.v2.img" stay apart.
     size_t file_part = name.find_last_of("\\/:");
     file_part = file_part == std::string::npos ? 0 : file_part + 1;
-    size_t dot = name.find('.', file_part);
-    if (dot != std::string::npos) name.resize(dot);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot >= file_part) name.resize(dot);
     return name + display_ext;
 }
 
@@ -105,12 +163,18 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     view.view_samples = columns;
     const std::string name = display_file_name(label.image_pointer);
 
-    if (vpc::dos_file f(open_in_dirs_rb(name.c_str())); f) {
-        const int16_t drawn = draw_display_file(f.get(), rows, columns);
-        f.close();
+    std::vector<file_stamp> images;
+    bool images_known = false;
+    if (vpc::dos_file file(open_in_dirs_rb(name.c_str())); file) {
+        std::FILE* const f = file.get();
+        images = images_read(fp, slot);
+        images_known = true;
+        const int16_t drawn = display_file_current(f, fp, label, images) ? draw_display_file(f, rows, columns) : 1;
+        file.close();
         if (drawn <= 0) return drawn;
-        // Not usable (another size, or short): the image is drawn instead
-        // and the file written again.
+        // Not usable (another size, short, older than the image, or one of
+        // the files read): the image is drawn instead and the file written
+        // again where that is safe.
     }
     if (!fp) {
         text_mode();
@@ -119,33 +183,30 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     }
     if (!sample_bits_supported(label) || rows < 1 || columns < 1) return -1;
 
+    // Only the drawn lines are read, each whole in one read at its place.
     const int b = sample_bytes(label);
     const size_t line_bytes = size_t(label.line_samples) * size_t(b);
-    // Lines are read g at a time when that block is small, else one at a
-    // time with a seek over the skipped lines.
-    const bool block_read = size_t(g) * line_bytes <= 256 * 1024;
-    std::vector<uint8_t> line(block_read ? size_t(g) * line_bytes : line_bytes);
+    std::vector<uint8_t> line(line_bytes);
     std::vector<uint8_t> shown;
     if (g > 1) shown.resize(size_t(rows) * size_t(columns));
-    const long skip = long(line_bytes) * (g - 1);
+    const int64_t header = header_of(label);
 
-    if (!seek_header(fp, label)) return -1;
     for (int16_t r = 0; r < rows; ++r) {
-        const size_t want = block_read ? line.size() : line_bytes;
-        if (std::fread(line.data(), 1, want, fp) < line_bytes) return -1;
+        if (!read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
         if (esc_waiting()) return -2;
-        if (!block_read && skip > 0 && std::fseek(fp, skip, SEEK_CUR) != 0) return -1;
+        // Every g-th sample (its high byte for 16 bits), packed to the front.
         uint8_t* row = line.data();
-        if (b == 2) pack_high_bytes(row, label.line_samples);
-        if (g > 1)
-            for (int32_t c = 0; c < columns; ++c) row[c] = row[size_t(c) * size_t(g)];
+        const size_t stride = size_t(g) * size_t(b), high = size_t(b) - 1;
+        if (stride > 1)
+            for (int32_t c = 0; c < columns; ++c) row[c] = row[size_t(c) * stride + high];
         map_16_colours(row, columns, label);
         write_span(0, 0, int16_t(columns - 1), r, row);
         if (g > 1) std::memcpy(shown.data() + size_t(r) * size_t(columns), row, size_t(columns));
     }
     if (g == 1) return 0;
 
-    const vpc::dos_file out(open_in_dirs_wb(name.c_str()));
+    if (!images_known) images = images_read(fp, slot);
+    const vpc::dos_file out(create_in_dirs_except(name.c_str(), images));
     if (!out) return 0;
     // A file left short by a failed write is not used again: its size does
     // not match and the image is drawn (and the file written) next time.
@@ -182,15 +243,14 @@ int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
     const int32_t needed = f >= 1 ? (samples - 1) * f + 1 : (samples - 1) / repeat + 1;
     const int32_t count = std::min(needed, int32_t(label.line_samples) - origin_sample);
     std::vector<uint8_t> row(size_t(std::max(count * b, samples)));
-    const int64_t header = label.header_bytes > 0 ? label.header_bytes : 0;
+    const int64_t header = header_of(label);
     const int32_t read_rows = lines / row_step;
     const int32_t line_step = f >= 1 ? f : 1;
 
     for (int32_t r = 0; r < read_rows; ++r) {
         const int64_t image_line = int64_t(origin_line) + int64_t(r) * line_step;
         const int64_t offset = (image_line * label.line_samples + origin_sample) * b + header;
-        if (std::fseek(fp, long(offset), SEEK_SET) != 0) return -1;
-        if (std::fread(row.data(), 1, size_t(count) * size_t(b), fp) != size_t(count) * size_t(b)) return -1;
+        if (!read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
         if (esc_waiting()) return -2;
         if (b == 2) pack_high_bytes(row.data(), count);
         if (f > 1) {
@@ -228,9 +288,6 @@ void zoom_box_size(int16_t f, int16_t* w, int16_t* h) {
     *h = int16_t(std::min<int32_t>(nh, 32767));
 }
 
-// Lowest zoom factor the box takes (a 16-bit repeat count stays whole).
-constexpr int16_t lowest_factor = -32000;
-
 void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f) {
     if (f >= 1)
         draw_outline_contrast(0, x, y, w, h, row_buffer, ui_colours.black, ui_colours.white, outline_threshold);
@@ -240,8 +297,16 @@ void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f) {
 
 }  // namespace
 
+int16_t lowest_zoom_factor() {
+    // A sample repeated 2 - f times must still fit on the screen.
+    const int32_t side = std::max<int32_t>(std::min(screen_width, screen_height), 1);
+    return int16_t(std::min<int32_t>(2 - side, 1));
+}
+
 int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f) {
     if (screen_width < 1 || screen_height < 1) return 27;
+    const int16_t lowest_factor = lowest_zoom_factor();
+    if (*f < lowest_factor) *f = lowest_factor;
     zoom_box_size(*f, w, h);
     while (int32_t(*x) + *w >= screen_width || int32_t(*y) + *h >= screen_height) {
         if (*x != 0 || *y != 0) {
@@ -342,6 +407,23 @@ void find_view_limits() {
     view_extent = v;
 }
 
+namespace {
+
+// Why an image cannot be shown, on the console (in text mode, so that it is
+// seen); the caller then leaves the description.
+void refuse_image(const image_label& label, const std::string& why) {
+    text_mode_for_message();
+    vpc::con_printf("Image '%s': %s\n\n", label.image_pointer, why.c_str());
+}
+
+std::string size_refused(int lines, int samples) {
+    return std::to_string(lines) + " lines of " + std::to_string(samples) +
+           " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
+           "does not fit its 16-bit field).";
+}
+
+}  // namespace
+
 int16_t display_image(int16_t slot) {
     if (slot < 0 || slot >= label_slot_count) return -1;
     image_label& label = image_labels[slot];
@@ -353,22 +435,39 @@ int16_t display_image(int16_t slot) {
     view.view_samples = label.line_samples;
     if (display_type == 'S') view.zoom_step = 8;
     if (label.sample_bits == 0) label.sample_bits = 8;
-    if (label.row_col_header == 0 && (label.image_lines < 1 || label.line_samples < 1)) return -1;
-    if (!sample_bits_supported(label)) return -1;
+    if (label.row_col_header == 0 && (label.image_lines < 1 || label.line_samples < 1)) {
+        refuse_image(label, size_refused(label.image_lines, label.line_samples));
+        return -1;
+    }
+    if (!sample_bits_supported(label)) {
+        refuse_image(label, "sample_bits " + std::to_string(label.sample_bits) + " cannot be shown: samples must be 8 or 16 bits.");
+        return -1;
+    }
 
     vpc::dos_file file(open_in_dirs_rb(label.image_pointer));
-    if (!file) return -1;
     std::FILE* const fp = file.get();
+    if (!fp) {
+        refuse_image(label, "the image file cannot be read (it is missing, or not a file).");
+        return -1;
+    }
     std::setvbuf(fp, image_buffer, _IOFBF, sizeof image_buffer);
     if (label.row_col_header == 1) {
         int16_t lines = 0, samples = 0;
-        if (!read_int16(fp, lines) || !read_int16(fp, samples) || lines < 1 || samples < 1) return -1;
+        if (!read_int16(fp, lines) || !read_int16(fp, samples)) {
+            refuse_image(label, "the file is too short to hold its size header.");
+            return -1;
+        }
+        if (lines < 1 || samples < 1) {
+            refuse_image(label, size_refused(lines, samples));
+            return -1;
+        }
         label.image_lines = lines;
         label.line_samples = samples;
         view.view_lines = lines;
         view.view_samples = samples;
-    } else if (label.header_bytes > 0) {
-        if (std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) return -1;
+    } else if (label.header_bytes > 0 && std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) {
+        refuse_image(label, "the file cannot be positioned past its header.");
+        return -1;
     }
     image_fp.fp = file.release();  // stays open as the shown image's stream
     image_fp.slot = slot;

@@ -9,8 +9,10 @@
 //
 // Display file (display_ext): int16 rows, int16 columns, then rows x
 // columns palette indices as shown, row after row from the top. Its name is
-// the image name with the extension of its file part replaced; it is found
-// and created through the search directories.
+// the image name cut at the last '.' of its file part, with display_ext; it
+// is found and created through the search directories. It is drawn only
+// when it is at least as new as the image (and, in the 16-colour types, as
+// the colour table), and it is never written over a file the program reads.
 #pragma once
 
 #include <cstdint>
@@ -84,10 +86,15 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot);
 // screen. 1 when drawn, -1 when the image ends early, -2 after Esc.
 int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot);
 
+// Lowest zoom factor: one image sample, repeated 2 - f times, still fits on
+// the screen (2 - the smaller of its width and height).
+int16_t lowest_zoom_factor();
+
 // The zoom box: moves a box over the full view with the keypad ('+', '-'
-// change the step, 'l' and 's' the factor) until 'S', 'x', Enter (or an
-// extended key of those codes) or Esc; returns that key (27 for Esc). x, y
-// are pan_x, pan_y; f is the factor in and out; w, h receive the box size.
+// change the step, 'l' and 's' the factor, 's' not below
+// lowest_zoom_factor) until 'S', 'x', Enter (or an extended key of those
+// codes) or Esc; returns that key (27 for Esc). x, y are pan_x, pan_y; f is
+// the factor in and out; w, h receive the box size.
 int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f);
 
 // Sets view_extent from the border of the screen through the description's

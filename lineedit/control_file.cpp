@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 
 editor_control ec{};
@@ -18,12 +19,14 @@ namespace {
 
 // Token source over an open file, with one token of push-back.
 struct token_stream {
-    std::FILE* f = nullptr;
-    bool at_end = false;
+    text_scanner in;
     std::string pending;
     bool has_pending = false;
 
-    // The next token; false at the end of the file (a Ctrl-Z ends it too).
+    explicit token_stream(std::FILE* f) : in(f) {}
+
+    // The next token, kept whole; false at the end of the file (a Ctrl-Z
+    // ends it too).
     bool next(std::string& tok)
     {
         if (has_pending) {
@@ -31,22 +34,7 @@ struct token_stream {
             has_pending = false;
             return true;
         }
-        tok.clear();
-        if (at_end) return false;
-        int c;
-        do {
-            c = std::fgetc(f);
-        } while (c != EOF && c != 0x1A && std::isspace(c));
-        if (c == EOF || c == 0x1A) {
-            at_end = true;
-            return false;
-        }
-        while (c != EOF && c != 0x1A && !std::isspace(c)) {
-            tok.push_back(char(c));
-            c = std::fgetc(f);
-        }
-        if (c == EOF || c == 0x1A) at_end = true;
-        return true;
+        return in.word(tok, scan_no_limit);
     }
 
     void push_back(const std::string& tok)
@@ -100,15 +88,6 @@ struct token_stream {
         return true;
     }
 };
-
-bool same_word(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Copies a token into a fixed field, cut to fit.
 template <size_t N>
@@ -257,8 +236,7 @@ int16_t read_control(const char* path)
     ec = editor_control{};
     vpc::dos_file f(path, "rb");
     if (!f) return control_no_file;
-    token_stream ts;
-    ts.f = f.get();
+    token_stream ts(f.get());
     std::string tok;
 
     // Projection letter and start view.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/binio.h"
 #include "pc/vpc.h"
 
 int16_t segment_count = 0;
@@ -42,14 +43,14 @@ void close_file(std::FILE*& f)
 bool write_box(std::FILE* f, const float box[4])
 {
     for (int k = 0; k < 4; ++k)
-        if (!write_float32(f, box[k])) return false;
+        if (!binio::write_float32(f, box[k])) return false;
     return true;
 }
 
 int16_t read_box(std::FILE* f, float box[4])
 {
     for (int k = 0; k < 4; ++k)
-        if (!read_float32(f, box[k])) return line_short;
+        if (!binio::read_float32(f, box[k])) return line_short;
     return line_ok;
 }
 
@@ -75,7 +76,7 @@ int16_t read_temp_data(int16_t record, segment_data& s)
     if (record < 0 || record >= temp_count) return line_no_record;
     int16_t r = seek_line_file(temp_file, temp_offsets[record]);
     if (r != line_ok) return r;
-    if (!read_int32(temp_file, s.attribute)) return line_short;
+    if (!binio::read_int32(temp_file, s.attribute)) return line_short;
     r = read_segment_head(temp_file, s.head);
     if (r != line_ok) return r;
     s.points.resize(size_t(s.head.npts));
@@ -134,7 +135,7 @@ const char* line_error_text(int16_t code)
 
 int16_t read_segment_total(std::FILE* f, int16_t& count)
 {
-    if (!read_int16(f, count)) return line_short;
+    if (!binio::read_int16(f, count)) return line_short;
     return count < 0 ? line_negative_count : line_ok;
 }
 
@@ -149,13 +150,13 @@ int16_t check_line_counts(const std::string& line)
 
 int16_t read_index_entry(std::FILE* hdr, segment_index_entry& e)
 {
-    if (!read_int32(hdr, e.offset)) return line_short;
+    if (!binio::read_int32(hdr, e.offset)) return line_short;
     return read_box(hdr, e.box);
 }
 
 int16_t read_segment_head(std::FILE* bin, line_segment& s)
 {
-    if (!read_int16(bin, s.npts)) return line_short;
+    if (!binio::read_int16(bin, s.npts)) return line_short;
     if (s.npts < 0) return line_negative_count;
     return read_box(bin, s.box);
 }
@@ -163,8 +164,24 @@ int16_t read_segment_head(std::FILE* bin, line_segment& s)
 int16_t read_points(std::FILE* f, int16_t n, line_point* points)
 {
     if (n < 0) return line_negative_count;
-    for (int16_t k = 0; k < n; ++k)
-        if (!read_float32(f, points[k].lat) || !read_float32(f, points[k].lon)) return line_short;
+    // The points' bytes a block at a time, then converted: a short file
+    // still fills every whole float that it holds, as field by field would.
+    constexpr size_t block_points = 512;
+    uint8_t bytes[block_points * 8];
+    const auto value = [&bytes](size_t i) { return binio::get_float32(bytes + i); };
+    for (size_t done = 0; done < size_t(n);) {
+        const size_t want = std::min(size_t(n) - done, block_points) * 8;
+        const size_t got = std::fread(bytes, 1, want, f);
+        for (size_t i = 0; i + 8 <= got; i += 8) {
+            points[done].lat = value(i);
+            points[done].lon = value(i + 4);
+            ++done;
+        }
+        if (got != want) {
+            if (got % 8 >= 4) points[done].lat = value(got - got % 8);
+            return line_short;
+        }
+    }
     return line_ok;
 }
 
@@ -173,7 +190,7 @@ int16_t read_attribute_at(std::FILE* atr, int32_t i, int32_t& attribute)
     if (i < 0 || i > INT32_MAX / 4) return line_bad_offset;
     const int16_t r = seek_line_file(atr, 4 * i);
     if (r != line_ok) return r;
-    return read_int32(atr, attribute) ? line_ok : line_short;
+    return binio::read_int32(atr, attribute) ? line_ok : line_short;
 }
 
 int16_t seek_line_file(std::FILE* f, int32_t offset)
@@ -225,11 +242,12 @@ int16_t append_temp_record(const working_segment& buf)
     if (std::fseek(temp_file, 0, SEEK_END) != 0) return -1;
     const long offset = std::ftell(temp_file);
     if (offset < 0 || offset > INT32_MAX) return -1;
-    if (!write_int32(temp_file, buf.attribute)) return -1;
-    if (!write_int16(temp_file, buf.npts)) return -2;
+    if (!binio::write_int32(temp_file, buf.attribute)) return -1;
+    if (!binio::write_int16(temp_file, buf.npts)) return -2;
     if (!write_box(temp_file, buf.box)) return -3;
     for (int16_t k = 0; k < buf.npts; ++k)
-        if (!write_float32(temp_file, buf.points[k].lat) || !write_float32(temp_file, buf.points[k].lon)) return -4;
+        if (!binio::write_float32(temp_file, buf.points[k].lat) || !binio::write_float32(temp_file, buf.points[k].lon))
+            return -4;
     if (std::fflush(temp_file) != 0) return -4;
     temp_offsets[temp_count] = int32_t(offset);
     return temp_count++;
@@ -242,7 +260,7 @@ int16_t read_temp_record(int32_t offset, working_segment& buf)
     if (r != line_ok) return r;
     int32_t attribute;
     line_segment head{};
-    if (!read_int32(temp_file, attribute)) return line_short;
+    if (!binio::read_int32(temp_file, attribute)) return line_short;
     r = read_segment_head(temp_file, head);
     if (r != line_ok) return r;
     if (head.npts > max_segment_points) return line_too_many_points;
@@ -366,7 +384,7 @@ int16_t write_raw(std::string& name, const std::string& line)
             break;
         }
         if (!atr) attribute = i + 1;
-        else if (original && !read_int32(atr.get(), attribute) && !atr_short_told) {
+        else if (original && !binio::read_int32(atr.get(), attribute) && !atr_short_told) {
             vpc::con_printf("\n'%s.atr' ends at segment %d: the later segments keep the last attribute.\n",
                             line.c_str(), i);
             atr_short_told = true;
@@ -436,7 +454,8 @@ int16_t write_attribute(working_segment& buf, const std::string& line, int16_t i
     // fill the gap with zeros.
     int32_t old;
     if (read_attribute_at(atr.get(), i, old) != line_ok) return -1;
-    if (std::fseek(atr.get(), 4L * i, SEEK_SET) != 0 || !write_int32(atr.get(), attribute) || !atr.close()) return -1;
+    if (std::fseek(atr.get(), 4L * i, SEEK_SET) != 0 || !binio::write_int32(atr.get(), attribute) || !atr.close())
+        return -1;
     buf.attribute = attribute;
     return 0;
 }

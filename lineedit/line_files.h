@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include "pc/binio.h"
 
 // ---------------------------------------------------------------- records
 
@@ -97,15 +96,6 @@ constexpr int16_t line_write_failed = -7;
 
 // A clause for a message ("the file ends inside it", ...).
 const char* line_error_text(int16_t code);
-
-// ---------------------------------------------------------------- field helpers
-
-using binio::read_float32;
-using binio::read_int16;
-using binio::read_int32;
-using binio::write_float32;
-using binio::write_int16;
-using binio::write_int32;
 
 // ---------------------------------------------------------------- line files
 

@@ -9,6 +9,7 @@
 #include "lineedit/map_display.h"
 #include "lineedit/segments.h"
 #include "mapproj/mapproj.h"
+#include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 
@@ -72,7 +73,7 @@ int16_t prune_inside(double west, double east, double south, double north)
             line_segment head{};
             if (!temp_file || state >= temp_count) continue;
             position = temp_offsets[state];
-            if (seek_line_file(temp_file, position) != line_ok || !read_int32(temp_file, attribute) ||
+            if (seek_line_file(temp_file, position) != line_ok || !binio::read_int32(temp_file, attribute) ||
                 read_segment_head(temp_file, head) != line_ok)
                 continue;
             std::copy(head.box, head.box + 4, box);

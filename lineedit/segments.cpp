@@ -9,6 +9,7 @@
 
 #include "lineedit/map_display.h"
 #include "mapproj/mapproj.h"
+#include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 
@@ -139,7 +140,7 @@ int16_t search_segment(const char* line, int32_t* position, int16_t* x, int16_t*
             if (!temp_file || state >= temp_count) continue;
             offset = temp_offsets[state];
             int32_t attribute = 0;
-            if (seek_line_file(temp_file, offset) != line_ok || !read_int32(temp_file, attribute) ||
+            if (seek_line_file(temp_file, offset) != line_ok || !binio::read_int32(temp_file, attribute) ||
                 read_segment_head(temp_file, head) != line_ok)
                 continue;
             source = temp_file;

@@ -1,5 +1,7 @@
 // The bus: routes ports, real-mode memory and software interrupts to the
 // devices that answer them.
+#include <algorithm>
+
 #include "pc/devices.h"
 
 namespace vpc {
@@ -88,6 +90,28 @@ void pokeb(uint16_t seg, uint16_t off, uint8_t value)
     if (a >= video_first && a <= video_last) {
         dev::video_mem_write(a, value);
         count_write();
+    }
+}
+
+void poke_block(uint16_t seg, uint16_t off, const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        // One piece up to the end of the segment, where the offset wraps.
+        const size_t piece = std::min<size_t>(count, 0x10000u - off);
+        const uint32_t a = linear(seg, off);
+        if (a >= video_first && a + piece - 1 <= video_last) {
+            dev::video_mem_write_block(a, bytes, uint32_t(piece));
+            writes_since_tick += unsigned(piece);
+            if (writes_since_tick >= tick_interval) {
+                writes_since_tick = 0;
+                dev::frontend_tick();
+            }
+        } else {
+            for (size_t i = 0; i < piece; ++i) pokeb(seg, uint16_t(off + i), bytes[i]);
+        }
+        bytes += piece;
+        count -= piece;
+        off = 0;
     }
 }
 

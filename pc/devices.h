@@ -27,6 +27,10 @@ void video_out(uint16_t port, uint8_t value);
 // ROM). Outside those the bus answers.
 uint8_t video_mem_read(uint32_t linear);
 void video_mem_write(uint32_t linear, uint8_t value);
+// Bytes to consecutive linear addresses inside the window, as one
+// video_mem_write each, in order; a packed 256-colour mode with the write
+// path at its defaults copies them straight into video memory.
+void video_mem_write_block(uint32_t linear, const uint8_t* bytes, uint32_t count);
 
 void video_int10(regs& r);
 

@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "pc/devices.h"
 #include "pc/dos_match.h"
+#include "pc/frontend.h"
 
 namespace vpc {
 
@@ -454,13 +457,39 @@ uint16_t dos_time_word(std::time_t t)
     return uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | std::min(lt.tm_sec / 2, 29));
 }
 
+namespace {
+
+constexpr int64_t day_ms = 24LL * 3600 * 1000;
+// Time waited in a headless run: the clock is that far ahead.
+int64_t clock_ahead_ms = 0;
+
+}  // namespace
+
 uint32_t time_of_day_ms()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     std::tm lt{};
     if (!local_time(ts.tv_sec, lt)) return 0;
-    return uint32_t(((lt.tm_hour * 60 + lt.tm_min) * 60 + lt.tm_sec) * 1000 + ts.tv_nsec / 1000000);
+    const int64_t ms = ((lt.tm_hour * 60 + lt.tm_min) * 60 + lt.tm_sec) * 1000LL + ts.tv_nsec / 1000000;
+    return uint32_t((ms + clock_ahead_ms) % day_ms);
+}
+
+void wait_ms(uint32_t ms)
+{
+    if (current_front_end() == front_end::headless) {
+        clock_ahead_ms = (clock_ahead_ms + ms) % day_ms;
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(ms);
+    for (auto now = clock::now(); now < end; now = clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
+        if (fe::window_is_open())
+            fe::window_pump(int(std::min<int64_t>(left, 50)));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
+    }
 }
 
 int dos_exec(const char* program, const std::vector<std::string>& args)

@@ -1,6 +1,6 @@
 // Inside the virtual PC: what the keyboard, console, mouse, script and the
 // front ends share (frontend*.cpp, keyboard.cpp, console.cpp, mouse.cpp,
-// script.cpp, settings.cpp, png.cpp). Programs use vpc.h only.
+// script.cpp, settings.cpp, png*.cpp). Programs use vpc.h only.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +112,23 @@ bool script_take_step();
 
 // ---------------------------------------------------------------- window (frontend_window.cpp)
 
+// The window front end and the compressed screenshot writer live apart, in
+// the pc_window library that only the programs able to show a screen link
+// (frontend_window.cpp, png.cpp); they plug in here when the program starts.
+// Without them no window opens and screenshots are written uncompressed.
+struct window_ops {
+    bool (*open)(int scale, std::string& why);
+    void (*close)();
+    void (*pump)(int block_ms);
+    void (*present)(bool force);
+    bool (*capture)(dev::screen_image& out);
+    void (*warp)(int x, int y);
+    bool (*is_open)();
+};
+void plug_window(const window_ops* ops);
+using png_writer = bool (*)(const std::string& path, const dev::screen_image& img, std::string& err);
+void plug_png_writer(png_writer w);
+
 // Opens the window; false (with a reason) when no display is reachable.
 bool window_open(int scale, std::string& why);
 void window_close();
@@ -128,9 +145,13 @@ void window_warp(int x, int y);
 
 // ---------------------------------------------------------------- PNG (png.cpp)
 
-// Writes an 8-bit RGB image; false with a reason on failure.
+// Writes an 8-bit RGB image; false with a reason on failure. Through the
+// plugged writer when there is one, else as png_write_stored.
 bool png_write(const std::string& path, const dev::screen_image& img, std::string& err);
-// Reads an 8-bit RGB image (tests).
+// Writes an 8-bit RGB image with stored (uncompressed) deflate blocks: the
+// same pixels without a compression library (png_plain.cpp).
+bool png_write_stored(const std::string& path, const dev::screen_image& img, std::string& err);
+// Reads an 8-bit RGB image (tests; pc_window).
 bool png_read(const std::string& path, dev::screen_image& img, std::string& err);
 
 // ---------------------------------------------------------------- start-up (settings.cpp)

@@ -249,9 +249,7 @@ bool create(std::string& why)
     return true;
 }
 
-}  // namespace
-
-bool window_open(int scale, std::string& why)
+bool open_window(int scale, std::string& why)
 {
     sw.scale_setting = scale;
     if (sw.window) return true;
@@ -260,16 +258,16 @@ bool window_open(int scale, std::string& why)
     return true;
 }
 
-void window_close()
+void close_window()
 {
     if (!sw.window) return;
     destroy();
     SDL_Quit();
 }
 
-bool window_is_open() { return sw.window != nullptr; }
+bool window_shown() { return sw.window != nullptr; }
 
-void window_pump(int block_ms)
+void pump(int block_ms)
 {
     if (!sw.window) {
         std::string why;
@@ -288,9 +286,7 @@ void window_pump(int block_ms)
     if (std::chrono::steady_clock::now() - sw.last_present >= std::chrono::milliseconds(16)) present(false);
 }
 
-void window_present(bool force) { present(force); }
-
-bool window_capture(dev::screen_image& out)
+bool capture(dev::screen_image& out)
 {
     if (!sw.window) return false;
     render_frame();
@@ -316,7 +312,7 @@ bool window_capture(dev::screen_image& out)
     return true;
 }
 
-void window_warp(int x, int y)
+void warp(int x, int y)
 {
     if (!sw.window || source() != input_source::window || SDL_GetMouseFocus() != sw.window) return;
     int ww = 0, wh = 0;
@@ -329,5 +325,12 @@ void window_warp(int x, int y)
     SDL_FlushEvent(SDL_MOUSEMOTION);
     SDL_WarpMouseInWindow(sw.window, int((int64_t(x) * ww + vw - 1) / vw), int((int64_t(y) * wh + vh - 1) / vh));
 }
+
+const window_ops sdl_ops = {open_window, close_window, pump, present, capture, warp, window_shown};
+
+// Linked into a program, this file plugs the window in before main runs.
+const bool plugged = (plug_window(&sdl_ops), true);
+
+}  // namespace
 
 }  // namespace vpc::fe

@@ -26,7 +26,7 @@ void port_out(uint16_t port, uint8_t value)
         return;
     }
     a.ext[a.index] = value;
-    if (a.index == 0xB2) mem_update();
+    if (a.index == 0xB2) mem_update_banks();
 }
 
 void banks(uint32_t& read_offset, uint32_t& write_offset)

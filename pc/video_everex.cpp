@@ -26,11 +26,11 @@ bool seq_write(uint8_t index, uint8_t value)
 {
     if (index != 0x08) return false;
     e.seq_08 = value;
-    mem_update();
+    mem_update_banks();
     return true;
 }
 
-void misc_written(uint8_t) { mem_update(); }
+void misc_written(uint8_t) { mem_update_banks(); }
 
 void banks(uint32_t& read_offset, uint32_t& write_offset)
 {

@@ -66,6 +66,8 @@ void mem_power_on(uint32_t size);
 // Rebuilds the memory decoder from the sequencer, the graphics controller and
 // the chipset's banks.
 void mem_update();
+// Re-reads the chipset's banks alone, after a write to a bank register.
+void mem_update_banks();
 // The two registers that drawing loops rewrite per pixel, without a rebuild.
 void mem_set_bit_mask(uint8_t value);
 void mem_set_map_mask(uint8_t value);

@@ -6,6 +6,7 @@
 // The decoder holds what the window needs, precomputed whenever a register
 // that shapes it changes, so that a byte access is one range test and one
 // switch on the path of the mode.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -120,8 +121,13 @@ inline uint8_t planar_read(uint32_t group)
 
 void mem_power_on(uint32_t size)
 {
+    // The first power-on finds the memory as the program was loaded, all
+    // zero: clearing it again would touch every page of the megabyte for
+    // nothing at each program's start.
+    static bool powered_before = false;
     memory_size = size;
-    std::memset(vram32, 0, sizeof vram32);
+    if (powered_before) std::memset(vram32, 0, sizeof vram32);
+    powered_before = true;
     d = decoder{};
     d.byte_mask = size - 1;
     d.plane_mask = size / 4 - 1;
@@ -153,23 +159,34 @@ void mem_update()
     d.byte_mask = memory_size - 1;
     d.plane_mask = memory_size / 4 - 1;
 
-    uint32_t read_offset = 0, write_offset = 0;
-    const chipset_hooks* chip = profile().chip;
-    if (chip && chip->banks) chip->banks(read_offset, write_offset);
-
     if (s.memory_mode & 0x08) {
         const bool plain = d.write_mode == 0 && d.rotate == 0 && d.function == 0 &&
                            g.enable_set_reset == 0 && g.bit_mask == 0xFF && d.map_mask_bits == 0x0F;
         d.kind = plain ? path::packed_fast : path::packed_alu;
-        d.read_base = read_offset & d.byte_mask;
-        d.write_base = write_offset & d.byte_mask;
     } else if ((g.misc & 0x02) || !(s.memory_mode & 0x04)) {
         d.kind = path::odd_even;
-        d.read_base = d.write_base = 0;
     } else {
         d.kind = path::planar;
+    }
+    mem_update_banks();
+}
+
+void mem_update_banks()
+{
+    uint32_t read_offset = 0, write_offset = 0;
+    const chipset_hooks* chip = profile().chip;
+    if (chip && chip->banks) chip->banks(read_offset, write_offset);
+    switch (d.kind) {
+    case path::packed_fast:
+    case path::packed_alu:
+        d.read_base = read_offset & d.byte_mask;
+        d.write_base = write_offset & d.byte_mask;
+        break;
+    case path::odd_even: d.read_base = d.write_base = 0; break;
+    case path::planar:
         d.read_base = read_offset & d.plane_mask;
         d.write_base = write_offset & d.plane_mask;
+        break;
     }
 }
 
@@ -330,6 +347,27 @@ void video_mem_write(uint32_t linear, uint8_t value)
         vram8[(((off >> 1) << 2) | plane) & d.byte_mask] = value;
         return;
     }
+    }
+}
+
+void video_mem_write_block(uint32_t linear, const uint8_t* bytes, uint32_t count)
+{
+    if (d.kind != path::packed_fast) {
+        for (uint32_t i = 0; i < count; ++i) video_mem_write(linear + i, bytes[i]);
+        return;
+    }
+    // Only the part inside the window lands; the memory wraps at its size.
+    const uint32_t off = linear - d.window_start;
+    if (off >= d.window_size) return;
+    uint32_t n = std::min(count, d.window_size - off);
+    generation += n;
+    uint32_t at = (d.write_base + off) & d.byte_mask;
+    while (n > 0) {
+        const uint32_t piece = std::min(n, memory_size - at);
+        std::memcpy(vram8 + at, bytes, piece);
+        bytes += piece;
+        n -= piece;
+        at = 0;
     }
 }
 

@@ -39,7 +39,7 @@ bool gc_write(uint8_t index, uint8_t value)
     }
     if (index == 0x09 && unlocked()) {
         p.bank = value;
-        mem_update();
+        mem_update_banks();
         return true;
     }
     return false;

@@ -41,7 +41,7 @@ bool seq_write(uint8_t index, uint8_t value)
     case 0x0E:
         if (t.new_set) {
             t.mode_control_2_new = value;
-            mem_update();
+            mem_update_banks();
         } else {
             t.mode_control_2_old = value;
         }

@@ -40,8 +40,9 @@ void port_out(uint16_t port, uint8_t value)
 {
     switch (port) {
     case 0x3CD:
+        if (value == t.segment_select) break;  // the banks stay as they are
         t.segment_select = value;
-        mem_update();
+        mem_update_banks();
         break;
     case 0x3BF: t.hercules_config = value; break;
     case 0x3D8: t.mode_control = value; break;

@@ -87,6 +87,10 @@ void enable();
 uint8_t peekb(uint16_t seg, uint16_t off);
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
 uint16_t peek(uint16_t seg, uint16_t off);   // little-endian word
+// Bytes to seg:off, seg:off + 1 ... (the offset wraps at 64 KB), exactly as
+// one pokeb each, in order, and as fast as a copy where the card allows it:
+// a block move to the frame buffer.
+void poke_block(uint16_t seg, uint16_t off, const uint8_t* bytes, size_t count);
 void poke(uint16_t seg, uint16_t off, uint16_t value);
 
 // ---------------------------------------------------------------- keyboard
@@ -216,6 +220,10 @@ uint16_t dos_time_word(std::time_t t);
 
 // Time of day in milliseconds since midnight.
 uint32_t time_of_day_ms();
+// Waits ms milliseconds by the clock without using the processor (a window
+// keeps handling its events meanwhile). In a headless run the time of day
+// moves on by ms at once instead.
+void wait_ms(uint32_t ms);
 
 // Program replacement: runs `program` (searched along the host PATH, never
 // the current directory) with the whole argument vector (args[0] the

@@ -575,6 +575,26 @@ void line_256(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t co
 
 void put_line_buffer_256(int16_t row1, int16_t col1, int16_t row2, int16_t col2, const uint8_t* buf)
 {
+    if (row1 == row2) {
+        // A row: the bytes in order from the left end, one block a bank,
+        // the bank switched where the walk would switch it.
+        const int16_t left = std::min(col1, col2), right = std::max(col1, col2);
+        int32_t offset = int32_t(row1) * int32_t(mode_dims.columns) + left;
+        int32_t n = int32_t(right) - left + 1;
+        driver.write_bank(int16_t(offset >> 16));
+        for (;;) {
+            const int32_t piece = std::min(n, 0x10000 - (offset & 0xFFFF));
+            vpc::poke_block(video_segment, uint16_t(offset & 0xFFFF), buf, size_t(piece));
+            buf += piece;
+            n -= piece;
+            offset += piece;
+            if (n == 0) break;
+            driver.write_bank(int16_t(offset >> 16));
+        }
+        driver.row = row1;
+        driver.col = right;
+        return;
+    }
     struct walker : linear_walker {
         const uint8_t* buf;
         explicit walker(const uint8_t* b) : linear_walker(driver.write_bank), buf(b) {}

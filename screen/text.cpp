@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/text.h"
@@ -115,7 +116,7 @@ bool read_font_file(uint16_t* font)
     const size_t got = std::fread(bytes, 1, sizeof bytes, f.get());
     f.close();
     if (got != sizeof bytes) return false;
-    for (int i = 0; i < font_words; ++i) font[i] = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (int i = 0; i < font_words; ++i) font[i] = binio::get_uint16(bytes + 2 * i);
     return true;
 }
 

@@ -153,6 +153,7 @@ struct failure_case {
     std::string description;  // written as f.lbl; empty for none
     std::vector<std::string> args;
     std::string message;
+    bool output_full = false;  // f.tga stands for a full device
 };
 
 TEST(morvane, failures_say_what_is_wrong) {
@@ -175,15 +176,21 @@ TEST(morvane, failures_say_what_is_wrong) {
          {"f"}, "Cannot convert SAMPLE_BITS = 12 in 'f.lbl': 8 or 16 only\n\n"},
         {"base name too long", "", {std::string(50, 'b')},
          "Base name longer than 49 characters -- '" + std::string(50, 'b') + "'\n\n"},
+        {"output full", "image_lines = 1\nline_samples = 1\nimage_pointer = f.img\npal_pointer = f.pal\n", {"f"},
+         "Could not write Targa output file -- 'f.tga'\n\n", true},
     };
     for (const failure_case& c : cases) {
         scratch_dir dir;
         if (!c.description.empty()) write_file(dir / "f.lbl", c.description);
         write_file(dir / "f.img", "\x01");
         write_file(dir / "f.pal", colour_table(256));
+        if (c.output_full) {
+            if (!fs::exists("/dev/full")) continue;
+            fs::create_symlink("/dev/full", dir / "f.tga");
+        }
         run_result r = morvane(dir, c.args);
         EXPECT_TRUE(contains(r.output, c.message)) << c.title << ":\n" << r.output;
-        EXPECT_FALSE(fs::exists(dir / "f.tga")) << c.title;
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "f.tga"))) << c.title;
     }
 }
 

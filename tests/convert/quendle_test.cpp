@@ -157,6 +157,17 @@ TEST(quendle, bad_arguments)
     EXPECT_EQ(dir_names(dir.path), (std::vector<std::string>{"coast.atr", "coast.bin", "coast.hdr"}));
 }
 
+// An output that cannot take the text is reported, not passed over.
+TEST(quendle, write_failure_reported)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    scratch_dir dir;
+    write(dir / "coast", make(coast()));
+    fs::create_symlink("/dev/full", dir / "out.raw");
+    run_result r = run_quendle({"coast", "out"}, dir.path);
+    EXPECT_TRUE(has(r, "Could not write 'out.raw'.\n")) << r.output;
+}
+
 // One argument: the .bin is chosen in the file chooser (headless, keys from
 // a script) and the output takes its name; Esc ends without a word.
 TEST(quendle, one_argument_uses_the_file_chooser)

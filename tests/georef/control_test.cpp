@@ -70,6 +70,23 @@ TEST(control_reading, limits_and_bad_numbers)
     }
 }
 
+TEST(control_reading, ctrl_z_ends_the_file_for_the_line_records_too)
+{
+    // The points end at a Ctrl-Z after white space; what follows it is no
+    // line record, whether the Ctrl-Z stands alone or right after a token.
+    for (const char* end : {"3 4\n\x1a 7 1 2 //\n", "3 4\x1a 7 1 2 //\n"}) {
+        temp_stream t(std::string("1 2\n") + end);
+        control_table pts;
+        ASSERT_EQ(read_control_points(t.f, pts, max_control_points, nullptr), 0) << end;
+        EXPECT_EQ(pts.n, 1);
+        std::FILE* raw = std::tmpfile();
+        const conversion_counts cnt = convert_lines(t.f, raw, fit_parameters{}, projection_constants{});
+        EXPECT_EQ(cnt.records, 0) << end;
+        EXPECT_EQ(std::ftell(raw), 0L) << end;
+        std::fclose(raw);
+    }
+}
+
 TEST(control_helpers, base_name_and_longitude_fold)
 {
     struct name_case {

@@ -211,19 +211,19 @@ TEST_F(digitize, digitizing_file_load_and_rewrite) {
 
 TEST_F(digitize, bad_digitizing_files_end_the_program) {
     struct bad_case {
-        const char* text;
+        std::string text, message;
     };
     std::string big = "*\n1";
     for (int i = 0; i < 1001; ++i) big += " 1 1";
     big += "//\n";
-    const std::string cases[] = {
-        "45 -122\n 1 2\n",        // no star: "Hit EOF looking for '*'"
-        "*\n 7\n 1.0 2.0 3.0\n",  // a pair left open: "Hit EOF reading data"
-        big,                      // "Bad segment size at 1"
+    const bad_case cases[] = {
+        {"45 -122\n 1 2\n", "Hit EOF looking for '*' in file 'bad.xyc'\n\n"},
+        {"*\n 7\n 1.0 2.0 3.0\n", "Hit EOF reading data in file 'bad.xyc'\n\n"},  // a pair left open
+        {big, "Bad segment size at 1\n"},
     };
-    for (const std::string& text : cases) {
-        write_file(drives.c / "bad.xyc", text);
-        EXPECT_EXIT(
+    for (const bad_case& c : cases) {
+        write_file(drives.c / "bad.xyc", c.text);
+        EXPECT_FATAL(
             {
                 std::FILE* in = vpc::dos_fopen("bad.xyc", "rb");
                 std::FILE* header = vpc::dos_fopen("h.xyh", "w+b");
@@ -231,8 +231,8 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
                 load_xyc(in, "bad.xyc", header, segments);
                 std::exit(5);
             },
-            ::testing::ExitedWithCode(0), "")
-            << text.substr(0, 30);
+            c.message)
+            << c.text.substr(0, 30);
     }
     // The star line as the last line loads with no records.
     write_file(drives.c / "empty.xyc", "1 2\n3 4\n*");

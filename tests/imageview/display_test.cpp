@@ -80,12 +80,12 @@ TEST(setup_display, board_without_the_mode) {
     EXPECT_EQ(bios_mode() & 0x7F, 3);
     vpc::dev::video_reset(vpc::dev::board::et4000);
     display_type = 'X';
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             vpc::dev::video_reset(vpc::dev::board::vga);
             setup_display();
         },
-        ::testing::ExitedWithCode(0), "");
+        "Could not boot video board\n\n");
 }
 
 TEST(read_label_file, fatal_messages_leave_graphics_first) {
@@ -101,7 +101,7 @@ TEST(read_label_file, fatal_messages_leave_graphics_first) {
     dos_drives drives;
     reset_search_dirs();
     write_file(drives.c / "bad.lbl", "SAMPLE_RATE = 40\n");
-    EXPECT_EXIT(read_label_file("bad.lbl", 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_FATAL(read_label_file("bad.lbl", 0), "Invalid SAMPLE_RATE = 40\n");
 }
 
 TEST(read_label_file, through_the_search_directories) {

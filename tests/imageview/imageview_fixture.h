@@ -2,7 +2,9 @@
 // the DOS drives C: and D:, and whole-file writes and reads.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "pc/devices.h"
+#include "pc/frontend.h"
 #include "pc/vpc.h"
 
 namespace imageview_test {
@@ -35,6 +38,27 @@ inline std::string read_stream(std::FILE* f) {
     while ((c = std::fgetc(f)) != EOF) s.push_back(char(c));
     return s;
 }
+
+// Exit status of the program after a fatal message.
+constexpr int fatal_status = 0;
+
+// In a death test's child: what the console prints from here on goes to
+// standard error, where the death test reads it.
+inline void console_to_stderr() {
+    vpc::fe::transcript_capture(false);
+    vpc::fe::transcript_flush();
+    dup2(2, 1);
+}
+
+// The statement prints exactly `message` on the console and ends the
+// program with the fatal status.
+#define EXPECT_FATAL(statement, message)                                                  \
+    EXPECT_EXIT(                                                                          \
+        {                                                                                 \
+            imageview_test::console_to_stderr();                                          \
+            statement;                                                                    \
+        },                                                                                \
+        ::testing::ExitedWithCode(imageview_test::fatal_status), ::testing::Eq(std::string(message)))
 
 // C: and D: on fresh directories; back to the start directory at the end.
 struct dos_drives {

@@ -134,12 +134,12 @@ TEST_F(popup, long_menus) {
     keys({esc});
     EXPECT_EQ(mouse_menu(items.data(), 25, 550, 25, 0, 46, 191, 255, graph_font), 24);
     EXPECT_TRUE(screen_copy() == before);
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             keys({esc});
             mouse_menu(items.data(), 60, 550, 25, 0, 46, 191, 255, graph_font);
         },
-        ::testing::ExitedWithCode(0), "");
+        "Could not fit menu into buffer for 'save_box()'\n");
 }
 
 // The mouse: the item under the pointer, the right button for the last

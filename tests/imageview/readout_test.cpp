@@ -192,12 +192,12 @@ TEST_F(readout, channel_files) {
     channel_input.flag = 1;
     view = view_state{};
     last_factor = 1;
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             keys({right, enter});
             pixel_info(&x, &y, &step, 0);
         },
-        ::testing::ExitedWithCode(0), "");
+        "could not read 'red.chn'\n");
 
     // Sample 4 of line 16000 at rate 3 in 32767-sample lines: offset
     // 48000 * 98301 + 12, past 2^32.

@@ -103,14 +103,18 @@ TEST(search_dirs, limits_are_refused_not_cut) {
     std::string fits = "d:\\" + std::string(91, 'a');  // "d:\aaa...\" of 95
     EXPECT_EQ(add_search_dir(fits.c_str()), 1);
     EXPECT_EQ(add_search_dir(("d:\\" + std::string(200, 'b')).c_str()), 0);
+    // The list holds 100 prefixes, and n argument directories become 2n + 2
+    // of them: 49 directories are taken, further ones refused.
+    constexpr int prefixes = 100;
+    constexpr int arguments = (prefixes - 2) / 2;
     reset_search_dirs();
-    for (int i = 0; i < 60; ++i) add_search_dir(("d:\\dir" + std::to_string(i)).c_str());
-    EXPECT_EQ(search_dir_count, 1 + search_arg_max);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(add_search_dir(("d:\\dir" + std::to_string(i)).c_str()), i < arguments ? 1 : 0) << i;
+    EXPECT_EQ(search_dir_count, 1 + arguments);
     set_type('X');
     build_search_dirs();
-    EXPECT_EQ(search_dir_count, 2 * search_arg_max + 2);
-    EXPECT_LE(search_dir_count, search_dir_max);
-    EXPECT_STREQ(search_dirs[search_dir_count - 1], ("d:\\dir" + std::to_string(search_arg_max - 1) + "\\xmg\\").c_str());
+    EXPECT_EQ(search_dir_count, prefixes);
+    EXPECT_STREQ(search_dirs[search_dir_count - 1], ("d:\\dir" + std::to_string(arguments - 1) + "\\xmg\\").c_str());
 }
 
 TEST(search_dirs, open_through_drives_and_subdirectories) {

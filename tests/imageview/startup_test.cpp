@@ -181,9 +181,17 @@ TEST_F(startup, chooser_help_text) {
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 22);
 }
 
-TEST_F(startup, calibration_gives_a_usable_count) {
-    const int32_t n = calibrate_delay(10000);
-    EXPECT_GT(n, 0);
+// The slide show waits 3 s by the clock; headless, the clock moves on by
+// that time instead of the run waiting.
+TEST_F(startup, slide_show_pause_moves_the_clock_on) {
+    EXPECT_EQ(wait_count, 3000);
+    ASSERT_EQ(vpc::current_front_end(), vpc::front_end::headless);
+    const int64_t day = 24LL * 3600 * 1000;
+    const int64_t before = vpc::time_of_day_ms();
+    slide_show_pause();
+    slide_show_pause();
+    const int64_t moved = (int64_t(vpc::time_of_day_ms()) - before + day) % day;
+    EXPECT_GE(moved, 6000);
     EXPECT_EQ(empty_stub(), 0);
 }
 

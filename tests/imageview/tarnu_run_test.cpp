@@ -207,6 +207,30 @@ TEST_F(tarnu_run, fatal_start_messages) {
     }
 }
 
+// /O on an image that cannot be shown says what is wrong, then ends.
+TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
+    struct refused_case {
+        const char* description;
+        const char* message;
+    };
+    const refused_case cases[] = {
+        {"image_lines = 120\nline_samples = 40000\nimage_pointer = 'scene.img'\n",
+         "Invalid line_samples = 40000 (the value must lie within -32768 to 32767)"},
+        {"image_lines = -5\nline_samples = 160\nimage_pointer = 'scene.img'\n",
+         "Image 'scene.img': -5 lines of 160 samples cannot be shown"},
+        {"image_lines = 120\nline_samples = 160\nimage_pointer = 'adir'\n",
+         "Image 'adir': the image file cannot be read"},
+    };
+    fs::create_directories(dir / "adir");
+    for (const refused_case& c : cases) {
+        write_file(dir / "bad.lbl", c.description);
+        const run_result r = run_tarnu({"/O", "bad.lbl"}, dir, "");
+        ASSERT_FALSE(r.timed_out) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(tarnu_run, menu_file_mode_until_esc) {
     write_file(dir / "menu.txt", "The scenes\nscene.lbl  The scene\nnone.lbl Missing\n");
     const run_result r =
@@ -239,6 +263,13 @@ TEST_F(tarnu_run, slide_show_ends_by_itself) {
 
     write_file(dir / "chart.grf", "TYPE = PIE_CHART\n");
     r = run_tarnu({"SCAN"}, dir, "");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    // Headless, the 3 s on each image pass on the virtual clock: a show of
+    // many images ends at once.
+    for (int k = 0; k < 30; ++k) fs::copy_file(dir / "scene.lbl", dir / ("s" + std::to_string(k) + ".lbl"));
+    r = run_tarnu({"scan"}, dir, "", 20);
     ASSERT_FALSE(r.timed_out) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
 }

@@ -2,6 +2,7 @@
 // the view limits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "imageview/label_tarnu.h"
@@ -78,8 +79,11 @@ TEST_F(display, reduction_is_the_smallest_that_fits) {
 TEST_F(display, display_file_names) {
     const std::pair<const char*, const char*> cases[] = {
         {"scene.img", "scene.xmg"},
-        {"scene.v1.img", "scene.xmg"},
+        {"scene.v1.img", "scene.v1.xmg"},
+        {"scene.v2.img", "scene.v2.xmg"},
+        {"pic.XMG", "pic.xmg"},
         {"noext", "noext.xmg"},
+        {"..\\x.y\\noext", "..\\x.y\\noext.xmg"},
         {"..\\data\\scene.img", "..\\data\\scene.xmg"},
         {"d:\\x.y\\img", "d:\\x.y\\img.xmg"},
     };
@@ -167,10 +171,19 @@ TEST_F(display, images_that_cannot_be_shown) {
     vpc::dos_fclose(fp);
     EXPECT_FALSE(std::filesystem::exists(drives.c / "cut.xmg"));
     // Neither an image nor a display file: the program ends.
-    EXPECT_EXIT(plot_full_image(nullptr, 2, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_FATAL(plot_full_image(nullptr, 2, 0), "In plot_full_image() fp = (null)\n");
 }
 
 int big(int c, int l) { return (c + 3 * l) & 0xFF; }
+
+// Pixels of a 640 x 480 full view at reduction 2 that are not value(2x, 2y).
+int full_view_wrong(const std::function<int(int, int)>& value) {
+    const screen_copy s;
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != value(2 * x, 2 * y);
+    return wrong;
+}
 
 // A reduced image writes its display file, which later showings draw; a
 // display file of another size is drawn over and written again.
@@ -182,14 +195,7 @@ TEST_F(display, display_files_are_written_and_reused) {
     EXPECT_EQ(view.reduction, 2);
     EXPECT_EQ(l.reduction, 2);
     EXPECT_EQ(last_factor, 2);
-    auto check_full_view = [&](const std::function<int(int, int)>& value) {
-        const screen_copy s;
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) wrong += s.at(x, y) != value(2 * x, 2 * y);
-        return wrong;
-    };
-    EXPECT_EQ(check_full_view(big), 0);
+    EXPECT_EQ(full_view_wrong(big), 0);
     const std::string file = read_file(drives.c / "big.xmg");
     ASSERT_EQ(file.size(), 4u + 640 * 480);
     EXPECT_EQ(file.substr(0, 4), std::string("\xE0\x01\x80\x02", 4));
@@ -202,19 +208,29 @@ TEST_F(display, display_files_are_written_and_reused) {
     ASSERT_EQ(display_image(0), 1);
     EXPECT_EQ(screen_copy().at(1, 0), 2);
 
-    // A new showing draws the display file, not the changed image.
-    write_file(drives.c / "big.img", raw_image(960, 1280, [](int, int) { return 9; }));
+    // A display file at least as new as its image is drawn in its place;
+    // an older one is not: the image is drawn and the file written again.
+    const auto nine = [](int, int) { return 9; };
+    write_file(drives.c / "big.img", raw_image(960, 1280, nine));
+    const auto image_time = std::filesystem::last_write_time(drives.c / "big.img");
+    std::filesystem::last_write_time(drives.c / "big.xmg", image_time);
     last_factor = -1;
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    EXPECT_EQ(check_full_view(big), 0);
+    EXPECT_EQ(full_view_wrong(big), 0);
+    std::filesystem::last_write_time(drives.c / "big.xmg", image_time - std::chrono::seconds(10));
+    last_factor = -1;
+    keys({});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_EQ(full_view_wrong(nine), 0);
+    EXPECT_TRUE(read_file(drives.c / "big.xmg") == std::string("\xE0\x01\x80\x02", 4) + std::string(640 * 480, '\x09'));
 
     // A display file of another size is not used; the image replaces it.
     write_file(drives.c / "big.xmg", std::string("\x02\x00\x02\x00\x05\x05\x05\x05", 8));
     last_factor = -1;
     keys({});
     ASSERT_EQ(display_image(0), 1);
-    EXPECT_EQ(check_full_view([](int, int) { return 9; }), 0);
+    EXPECT_EQ(full_view_wrong([](int, int) { return 9; }), 0);
     EXPECT_EQ(read_file(drives.c / "big.xmg").size(), 4u + 640 * 480);
 
     // At reduction 1 the full view is always drawn again.
@@ -227,6 +243,113 @@ TEST_F(display, display_files_are_written_and_reused) {
     keys({});
     ASSERT_EQ(display_image(0), 1);
     EXPECT_EQ(screen_copy().at(1, 0), pattern(1, 0));
+}
+
+// A reduced 16-bit image shows the high byte of every second sample.
+TEST_F(display, reduced_16_bit_image_shows_high_bytes) {
+    write_file(drives.c / "w.img", raw_image(960, 1280, [](int c, int l) { return big(c, l) << 8 | (c & 0xFF); }, 2));
+    describe("w.img", 960, 1280, 16);
+    keys({});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_EQ(full_view_wrong(big), 0);
+}
+
+// A display file is never written over a file the program reads, whatever
+// its name: the file is told by its identity. The image is drawn all the
+// same.
+TEST_F(display, display_files_never_replace_a_file_read) {
+    namespace fs = std::filesystem;
+    const std::string image = raw_image(960, 1280, big);
+    std::string table = "grey\nend\n";
+    for (int i = 0; i < 256; ++i) table += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
+    const std::string description = "image_lines = 960\nline_samples = 1280\nimage_pointer = scene.img\n";
+    struct input_case {
+        const char* what;
+        const char* image;   // the image shown
+        const char* kept;    // the file in the display file's place
+        std::function<void()> arrange;
+    };
+    const input_case cases[] = {
+        {"the image itself", "pic.xmg", "pic.xmg", [] {}},
+        {"the image, another case", "pic.XMG", "pic.XMG", [] {}},
+        {"a hard link to the image", "scene.img", "scene.xmg",
+         [&] { fs::create_hard_link(drives.c / "scene.img", drives.c / "scene.xmg"); }},
+        {"a symbolic link to the image", "scene.img", "scene.xmg",
+         [&] { fs::create_symlink(drives.c / "scene.img", drives.c / "scene.xmg"); }},
+        {"the description", "scene.img", "scene.xmg",
+         [&] {
+             write_file(drives.c / "scene.xmg", description);
+             ASSERT_EQ(read_label_file("scene.xmg", 0), 1);
+         }},
+        {"the colour table", "scene.img", "scene.xmg",
+         [&] {
+             write_file(drives.c / "scene.xmg", table);
+             std::strcpy(image_labels[0].pal_pointer, "scene.xmg");
+         }},
+        {"a channel of the set", "scene.img", "scene.xmg",
+         [&] {
+             write_file(drives.c / "scene.xmg", image);
+             image_labels[1] = image_labels[0];
+             std::strcpy(image_labels[1].image_pointer, "scene.xmg");
+             set_size = 2;
+         }},
+    };
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(drives.c)) fs::remove(e.path());
+        write_file(drives.c / c.image, image);
+        describe(c.image, 960, 1280);
+        c.arrange();
+        const std::string kept = read_file(drives.c / c.kept);
+        last_factor = -1;
+        keys({});
+        ASSERT_EQ(display_image(0), 1);
+        set_size = 0;
+        EXPECT_TRUE(read_file(drives.c / c.kept) == kept);
+        EXPECT_EQ(full_view_wrong(big), 0);
+    }
+}
+
+// In the 16-colour types the display file holds the colour table's map: a
+// table newer than the file makes the image be drawn and the file written
+// again with the new map.
+TEST_F(display, display_files_follow_the_colour_table_in_16_colours) {
+    namespace fs = std::filesystem;
+    start('V');
+    auto table = [](bool reversed) {
+        std::string t = "table\nend\n";
+        for (int i = 0; i < 256; ++i) {
+            const std::string v = std::to_string(reversed ? 255 - i : i);
+            t += std::to_string(i) + " " + v + " " + v + " " + v + "\n";
+        }
+        return t;
+    };
+    // (10 r + 8 g + 2 b) / 319 of a grey v.
+    auto shown = [](int v, bool reversed) { return (20 * (reversed ? 255 - v : v)) / 319; };
+    write_file(drives.c / "grey.img", raw_image(960, 1280, big));
+    write_file(drives.c / "grey.pal", table(false));
+    image_label& l = describe("grey.img", 960, 1280);
+    std::strcpy(l.pal_pointer, "grey.pal");
+    auto expected_file = [&](bool reversed) {
+        std::string f("\xE0\x01\x80\x02", 4);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) f.push_back(char(shown(big(2 * x, 2 * y), reversed)));
+        return f;
+    };
+    keys({});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_TRUE(read_file(drives.c / "grey.vmg") == expected_file(false));
+
+    write_file(drives.c / "grey.pal", table(true));
+    const auto now = fs::last_write_time(drives.c / "grey.pal");
+    fs::last_write_time(drives.c / "grey.img", now - std::chrono::seconds(20));
+    fs::last_write_time(drives.c / "grey.vmg", now - std::chrono::seconds(10));
+    last_factor = -1;
+    keys({});
+    ASSERT_EQ(display_image(0), 1);
+    EXPECT_TRUE(read_file(drives.c / "grey.vmg") == expected_file(true));
+    const screen_copy s;
+    EXPECT_EQ(s.at(5, 7), shown(big(10, 14), true));
 }
 
 struct zoom_case {
@@ -275,6 +398,42 @@ TEST_F(display, zoom_box_keys) {
 }
 
 int zoomed(int c, int l) { return (c * 2 + l * 5) & 0xFF; }
+
+// 's' stops where one sample, repeated, still fits on the screen; the view
+// at that factor shows what the view rule reads out.
+TEST_F(display, zoom_box_shrinks_to_one_sample_on_the_screen) {
+    const std::pair<char, int16_t> cases[] = {{'X', 2 - 480}, {'S', 2 - 200}};
+    write_file(drives.c / "z8.img", raw_image(100, 120, zoomed));
+    for (auto [type, lowest] : cases) {
+        SCOPED_TRACE(type);
+        start(type);
+        view.reduction = 1;
+        view.pan_x = view.pan_y = 0;
+        EXPECT_EQ(lowest_zoom_factor(), lowest);
+        int16_t x = 0, y = 0, w = 0, h = 0, step = 16, f = 1;
+        std::string steps;
+        for (int k = 0; k < 700; ++k) steps += "key s\n";
+        {
+            scripted run(steps + "key Enter\n");
+            EXPECT_EQ(select_zoom_box(&x, &y, &w, &h, &step, &f), 13);
+        }
+        EXPECT_EQ(f, lowest);
+        describe("z8.img", 100, 120);
+        std::FILE* fp = vpc::dos_fopen("z8.img", "rb");
+        ASSERT_NE(fp, nullptr);
+        clear_page(0, 0);
+        keys({});
+        EXPECT_EQ(plot_zoom_image(fp, f, 0), 1);
+        vpc::dos_fclose(fp);
+        EXPECT_GE(view.view_lines, 1);
+        const screen_copy s;
+        int wrong = 0;
+        for (int yy = 0; yy < screen_height; ++yy)
+            for (int xx = 0; xx < screen_width; ++xx)
+                wrong += s.at(xx, yy) != zoomed(view_to_image_int(int16_t(xx), 0, f), view_to_image_int(int16_t(yy), 0, f));
+        EXPECT_EQ(wrong, 0);
+    }
+}
 
 // Zoomed drawing pixel by pixel for reductions, pans and factors; the last
 // line of a part that starts right of column 0 is read as well.

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -379,4 +381,35 @@ TEST_F(line_files, write_raw_of_broken_line_files)
     EXPECT_EQ(write_raw(name, "nothing"), -1);
     EXPECT_EQ(load(dir / "old.raw"), "old");
     EXPECT_NE(vpc::fe::transcript_take().find("Could not read the line files of 'nothing'."), std::string::npos);
+}
+
+// Points read a block at a time: a whole run over several blocks reads back
+// exactly; a file cut anywhere is short and still gives every whole float it
+// holds, leaving the rest as it was.
+TEST(line_points, read_in_blocks_and_cut_anywhere)
+{
+    constexpr int16_t n = 1100;
+    std::string bytes;
+    for (int k = 0; k < 2 * n; ++k) {
+        const float v = float(k) * 0.25f - 100.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int b = 0; b < 4; ++b) bytes += char(uint8_t(bits >> (8 * b)));
+    }
+    const auto expected = [](int k) { return float(k) * 0.25f - 100.0f; };
+    const size_t cuts[] = {bytes.size(), 0, 3, 4, 8 * 513 + 4, 8 * 512, bytes.size() - 1};
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, cut, f);
+        std::rewind(f);
+        std::vector<line_point> points(n, line_point{7.0f, 7.0f});
+        EXPECT_EQ(read_points(f, n, points.data()), cut == bytes.size() ? line_ok : line_short);
+        std::fclose(f);
+        for (int k = 0; k < 2 * n; ++k) {
+            const float got = k % 2 ? points[size_t(k / 2)].lon : points[size_t(k / 2)].lat;
+            ASSERT_EQ(got, size_t(k + 1) * 4 <= cut ? expected(k) : 7.0f) << k;
+        }
+    }
 }

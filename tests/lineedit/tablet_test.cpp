@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -45,6 +47,7 @@ struct fake_tablet {
     bool repeat_last = true;
 
     std::mutex lock;
+    std::condition_variable arrived;
     std::string received;
     std::thread worker;
     std::atomic<bool> stop{false};
@@ -84,6 +87,7 @@ struct fake_tablet {
                             std::lock_guard<std::mutex> g(lock);
                             received += c;
                         }
+                        arrived.notify_all();
                         if (tracking == 2) {
                             tracking = 0;
                             if (next_stream < streams.size()) {
@@ -111,6 +115,15 @@ struct fake_tablet {
     std::string bytes()
     {
         std::lock_guard<std::mutex> g(lock);
+        return received;
+    }
+
+    // What has been received once n bytes are in, or when the line has
+    // stayed short for far longer than any answer takes.
+    std::string bytes_when(size_t n)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        arrived.wait_for(g, std::chrono::seconds(10), [&] { return received.size() >= n; });
         return received;
     }
 
@@ -244,9 +257,9 @@ TEST_F(tablet, found_on_the_port_that_answers)
         EXPECT_EQ(port, int16_t(r.port));
         EXPECT_EQ(tablet_port, int16_t(r.port));
         EXPECT_EQ(last_report.x, r.answer);
-        ::usleep(50000);
         // Five 00h bytes, the 'a' request, then the 00h of mode 1.
-        EXPECT_EQ(ft.bytes(), std::string("\0\0\0\0\0a\0", 7));
+        const std::string sent("\0\0\0\0\0a\0", 7);
+        EXPECT_EQ(ft.bytes_when(sent.size()), sent);
         ft.stop = true;
         vpc::dev::uart_shutdown();
     }

@@ -66,6 +66,33 @@ TEST(frontend_png, write_and_read_back)
     EXPECT_FALSE(fe::png_write(path, dev::screen_image{}, err));
 }
 
+// Both writers, the compressing one of the screen programs and the stored
+// one of the console programs, give back exactly the picture, also when it
+// spans several stored blocks, and report a file they cannot create.
+TEST(frontend_png, both_writers_keep_the_pixels)
+{
+    dev::screen_image small;
+    small.width = 1;
+    small.height = 1;
+    small.rgb = {1, 2, 3};
+    const struct {
+        const char* name;
+        fe::png_writer write;
+    } writers[] = {{"plugged", fe::png_write}, {"stored", fe::png_write_stored}};
+    for (const auto& w : writers)
+        for (const dev::screen_image& img : {small, expected_pattern()}) {
+            SCOPED_TRACE(w.name);
+            std::string err;
+            const std::string path = temp(std::string("fe_writer_") + w.name + ".png");
+            ASSERT_TRUE(w.write(path, img, err)) << err;
+            dev::screen_image back;
+            ASSERT_TRUE(fe::png_read(path, back, err)) << err;
+            expect_same(img, back);
+            EXPECT_FALSE(w.write(temp("no/such/dir/x.png"), img, err));
+            EXPECT_NE(err.find("no/such/dir/x.png"), std::string::npos) << err;
+        }
+}
+
 // A headless `shot` of a known pattern holds exactly its pixels; the same
 // script in a window gives the same file.
 TEST(frontend_shot, headless_and_window_agree)

@@ -36,14 +36,15 @@ TEST_F(keyboard, queue_and_extended_keys)
     EXPECT_FALSE(kbhit());
     EXPECT_FALSE(dev::key_pending());
 
-    // A full queue drops further keys, as the BIOS does.
-    for (int i = 0; i < 300; ++i) dev::key_push('z', 0x2C);
-    int n = 0;
-    while (dev::key_pending() && n < 1000) {
-        getch();
-        ++n;
-    }
-    EXPECT_EQ(n, int(fe::key_queue_capacity));
+    // A full queue drops further keys, as the BIOS does: it holds 256 keys
+    // typed ahead, and those kept are the first typed.
+    constexpr size_t typed_ahead = 256;
+    for (size_t i = 0; i < typed_ahead; ++i) dev::key_push('a', 0x1E);
+    for (int i = 0; i < 44; ++i) dev::key_push('z', 0x2C);
+    std::string got;
+    while (dev::key_pending() && got.size() < 1000) got += char(getch());
+    EXPECT_EQ(got.size(), typed_ahead);
+    EXPECT_EQ(got.find_first_not_of('a'), std::string::npos) << got;
 }
 
 // With no input left a key read is Esc; getche echoes what it returns.

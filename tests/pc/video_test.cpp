@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "pc/devices.h"
+#include "pc/video_internal.h"
 #include "pc/vpc.h"
 
 using vpc::regs;
@@ -246,6 +249,78 @@ TEST(video, banks_of_every_board_reach_rows_408_409_and_479)
             for (int col : {0, 383, 384, 385, 639})
                 EXPECT_EQ(pixel(img, col, row), dac_colour(pattern(row, col))) << row << "," << col;
         EXPECT_EQ(pixel(img, 5, 407), dac_colour(0));
+    }
+}
+
+// A block of bytes lands exactly as one pokeb a byte: on the copy path of
+// the packed modes (banks, the end of the segment, the end of a 512 KB
+// memory) and on every other write path, with the same count of changes.
+TEST(video, poke_block_is_one_pokeb_a_byte)
+{
+    struct row {
+        const char* name;
+        dev::board board;
+        void (*setup)();
+        uint16_t seg, off;
+        uint32_t count;
+    };
+    const row rows[] = {
+        {"packed, bank 3, past the segment's end", dev::board::et4000,
+         [] {
+             set_640x480x256(dev::board::et4000);
+             bank_write(dev::board::et4000, 3);
+         },
+         0xA000, 0xFF00, 0x300},
+        {"packed, bit mask", dev::board::et4000,
+         [] {
+             set_640x480x256(dev::board::et4000);
+             gc(8, 0x3C);
+         },
+         0xA000, 0x1000, 0x200},
+        {"packed, map mask", dev::board::et4000,
+         [] {
+             set_640x480x256(dev::board::et4000);
+             seq(2, 0x05);
+         },
+         0xA000, 0x0, 0x100},
+        {"packed, past the end of 512 KB", dev::board::paradise,
+         [] {
+             set_640x480x256(dev::board::paradise);
+             gc(0x0F, 0x05);
+             gc(0x09, 0x7F);
+         },
+         0xA000, 0x0, 0x10000},
+        {"planar, write mode 0", dev::board::et4000,
+         [] {
+             int10(0x0012);
+             gc(3, 0x08);
+         },
+         0xA000, 0x100, 0x400},
+        {"text, past the window", dev::board::et4000, [] { int10(0x0003); }, 0xB800, 0x7FE0, 0x40},
+        {"from below the window", dev::board::et4000, [] { set_640x480x256(dev::board::et4000); }, 0x9FFF,
+         0x0, 0x40},
+    };
+    std::vector<uint8_t> bytes(0x10000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 8));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> memory[2];
+        uint64_t changes[2];
+        for (int way = 0; way < 2; ++way) {
+            dev::video_reset(r.board);
+            r.setup();
+            uint8_t* vram = dev::video::mem_bytes();
+            for (uint32_t i = 0; i < dev::video::mem_size(); ++i) vram[i] = uint8_t(i ^ (i >> 11));
+            const uint64_t before = dev::video_generation();
+            if (way == 0)
+                for (uint32_t i = 0; i < r.count; ++i) vpc::pokeb(r.seg, uint16_t(r.off + i), bytes[i]);
+            else
+                vpc::poke_block(r.seg, r.off, bytes.data(), r.count);
+            changes[way] = dev::video_generation() - before;
+            memory[way].assign(vram, vram + dev::video::mem_size());
+        }
+        EXPECT_EQ(changes[0], changes[1]);
+        EXPECT_TRUE(memory[0] == memory[1]);
     }
 }
 

@@ -121,6 +121,8 @@ TEST(driver, walk_order_of_lines)
         {20, 20, 20, 20, {{20, 20}}},
         {30, 0, 33, 1, {{30, 0}, {31, 0}, {32, 0}, {33, 1}}},   // row-major: the column steps when e reaches 3
         {40, 0, 42, 2, {{40, 0}, {41, 1}, {42, 2}}},
+        {50, 9, 50, 6, {{50, 6}, {50, 7}, {50, 8}, {50, 9}}},                      // a row, right to left
+        {409, 386, 409, 382, {{409, 382}, {409, 383}, {409, 384}, {409, 385}, {409, 386}}},  // across a bank
     };
     for (const auto& profile : {std::pair{board::et4000, int16_t(480)}, std::pair{board::vga, int16_t(0x12)}}) {
         start(profile.first, profile.second);

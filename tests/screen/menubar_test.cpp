@@ -91,6 +91,49 @@ TEST_F(menu, wide_screen_keeps_what_lies_under)
     }
 }
 
+// The titles are drawn at text divisor 2, and at 4 in tarnu's 320 x 200
+// display type S: the pixels of "View" inside its slot's frame are those
+// of the text drawn alone at that divisor.
+TEST_F(menu, title_text_divisor_follows_the_display_type)
+{
+    struct screen_case {
+        int16_t request;
+        const char* display_type;
+        int columns;
+        int16_t divisor;
+    } cases[] = {{480, "X", 640, 2}, {0x13, "S", 320, 4}};
+    for (const screen_case& c : cases) {
+        SCOPED_TRACE(c.display_type);
+        ASSERT_EQ(screen_test::start(vpc::dev::board::et4000, c.request).columns, c.columns);
+        host.display_type = c.display_type;
+        const int sw = c.columns / 8, x0 = 3 * sw;  // the slot of "View"
+        const std::string bar_shot = scratch(std::string("bar_") + c.display_type + ".png");
+        {
+            scripted s("shot " + bar_shot + "\nkey Esc\n");
+            EXPECT_EQ(run().code, 27);
+            EXPECT_TRUE(s.used_up());
+        }
+        host.display_type = tarnu_profile.display_type;
+        vpc::dev::screen_image img;
+        std::string err;
+        ASSERT_TRUE(vpc::fe::png_read(bar_shot, img, err)) << err;
+        std::vector<std::pair<int, int>> drawn, alone;
+        for (int y = 1; y < 14; ++y)
+            for (int x = x0 + 1; x < x0 + sw - 1; ++x) {
+                const size_t i = (size_t(y) * size_t(img.width) + size_t(x)) * 3;
+                if (((img.rgb[i] >> 2) | ((img.rgb[i + 1] >> 2) << 6)) != bar) drawn.emplace_back(x, y);
+            }
+        fill_box(0, 0, nullptr, 0, 0, screen_width, screen_height);
+        graph_text(99, int16_t(x0 + 2), 2, "View", c.divisor, graph_font);
+        const shown text;
+        for (int y = 1; y < 14; ++y)
+            for (int x = x0 + 1; x < x0 + sw - 1; ++x)
+                if (text.at(x, y) == 99) alone.emplace_back(x, y);
+        EXPECT_FALSE(alone.empty());
+        EXPECT_EQ(drawn, alone);
+    }
+}
+
 TEST_F(menu, refuses_tables_it_cannot_show)
 {
     menu_item too_many[] = {{"Many", 'm', 1, 11, {}}, {"*", 0, 0, 0, {}}};

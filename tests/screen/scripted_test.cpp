@@ -1,7 +1,7 @@
 // The chooser, the menu bar, the text entry and the pickers driven by
 // scripts as a user drives them: headless, and the same
 // scripts in the window (skipped where no display is reachable). Screenshots
-// go to ui_shots/ under the working directory.
+// go to ui_shots/ in the test's scratch directory.
 #include <cstring>
 
 #include "screen/dialogs.h"
@@ -17,10 +17,9 @@ enum class where { headless, window };
 
 std::string shot_path(where w, const std::string& name)
 {
-    std::filesystem::create_directories("ui_shots");
-    return (std::filesystem::current_path() / "ui_shots" /
-            ((w == where::window ? "window_" : "headless_") + name + ".png"))
-        .string();
+    const std::filesystem::path shots = scratch("ui_shots");
+    std::filesystem::create_directories(shots);
+    return (shots / ((w == where::window ? "window_" : "headless_") + name + ".png")).string();
 }
 
 // The graphics screen in 640 x 480 x 256 with the BIOS palette and a

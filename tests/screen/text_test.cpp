@@ -1,9 +1,12 @@
 // Graphics text: positions, divisors, clipping, the font's layout, and the
 // font and save files.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "pc/frontend.h"
@@ -28,6 +31,40 @@ extent set_pixels(const shown& s, int colour)
                 ++e.count;
             }
     return e;
+}
+
+using pixel_set = std::set<std::pair<int, int>>;
+
+pixel_set pixels_of(const shown& s, int colour)
+{
+    pixel_set p;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) == colour) p.insert({x, y});
+    return p;
+}
+
+bool font_bit(char c, int r, int k) { return (graph_font[font_rows * c + r] >> (9 - k)) & 1; }
+
+// Where text along an angle must land on a 640 x 480 screen: each set bit
+// (column k, row r) at the pen plus ((c k + s r) / d, (c r - s k) / d),
+// truncated, the pen moving 15 / d along the angle after each character.
+pixel_set rotated_pixels(int x, int y, const char* text, int d, double angle)
+{
+    const double c = std::cos(angle * 0.01745329251), s = std::sin(angle * 0.01745329251);
+    pixel_set p;
+    double px = x, py = y;
+    for (; *text; ++text) {
+        for (int r = 0; r < font_rows; ++r)
+            for (int k = 0; k < 10; ++k) {
+                if (!font_bit(*text, r, k)) continue;
+                const double sx = std::trunc(px + (c * k + s * r) / d), sy = std::trunc(py + (c * r - s * k) / d);
+                if (sx >= 0 && sx < 640 && sy >= 0 && sy < 480) p.insert({int(sx), int(sy)});
+            }
+        px += (c / d) * 15.0;
+        py += (-15.0 / d) * s;
+    }
+    return p;
 }
 
 int glyph_bits(char c)
@@ -125,7 +162,12 @@ TEST(text, vertical_and_rotated_text_agree_with_graph_text)
     EXPECT_EQ(v.x0, 200);
     EXPECT_LE(v.y1, 300);
     EXPECT_GE(v.y0, 300 - 7 - 4);
-    graph_text_rotated(63, 200, 300, "Ag", 2, graph_font, 1e300);  // absurd angle: no crash
+    // An absurd angle still draws by the rule, nowhere else.
+    fill_box(0, 0, nullptr, 0, 0, 640, 480);
+    graph_text_rotated(63, 200, 300, "Ag", 2, graph_font, 1e300);
+    const pixel_set want = rotated_pixels(200, 300, "Ag", 2, 1e300);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(pixels_of(shown(), 63), want);
 }
 
 TEST(text, init_graph_files_checks_its_opens)
@@ -160,24 +202,43 @@ TEST(text, init_graph_files_checks_its_opens)
     std::filesystem::remove_all(dir);
 }
 
-// A sheet of every glyph at full and half size and a few captions, written
-// to font_sheet.png in the working directory for looking at.
+// A sheet of every glyph at full and half size and a few captions: each
+// glyph's cell holds the font's set bits and nothing else (at half size
+// every second row, two columns to a pixel), and the sheet written as PNG
+// files into a scratch directory reads back as shown.
 TEST(text, sample_sheet)
 {
     REQUIRE_CARD();
     start(board::et4000, 480);
-    rgb_palette p;
-    for (auto& c : p.colour) c = {255, 255, 255};
-    p.colour[0] = {0, 0, 0};
-    p.colour[1] = {46, 46, 46};
-    p.colour[2] = {0, 199, 199};
-    gfx_set_palette(&p);
     char line[17] = {};
     for (int c = 32; c < 128; c += 16) {
         for (int i = 0; i < 16; ++i) line[i] = char(c + i);
         graph_text(255, 10, int16_t(10 + (c - 32) / 16 * 30), line, 1, graph_font);
         graph_text(255, 300, int16_t(10 + (c - 32) / 16 * 15), line, 2, graph_font);
     }
+    const shown glyphs;
+    for (int c = 32; c < 128; ++c) {
+        const int x = 10 + (c % 16) * 15, y = 10 + (c - 32) / 16 * 30;      // full size: 15 x 30 cells
+        const int hx = 300 + (c % 16) * 7, hy = 10 + (c - 32) / 16 * 15;    // half size: 7 x 15 cells
+        for (int r = 0; r < 30; ++r)
+            for (int k = 0; k < 15; ++k)
+                ASSERT_EQ(glyphs.at(x + k, y + r) == 255, r < font_rows && k < 10 && font_bit(char(c), r, k))
+                    << "glyph " << c << " row " << r << " column " << k;
+        for (int r = 0; r < 15; ++r)
+            for (int k = 0; k < 7; ++k) {
+                const bool set = 2 * r < font_rows && k < 5 &&
+                                 (font_bit(char(c), 2 * r, 2 * k) || font_bit(char(c), 2 * r, 2 * k + 1));
+                ASSERT_EQ(glyphs.at(hx + k, hy + r) == 255, set)
+                    << "half-size glyph " << c << " row " << r << " column " << k;
+            }
+    }
+
+    rgb_palette p;
+    for (auto& c : p.colour) c = {255, 255, 255};
+    p.colour[0] = {0, 0, 0};
+    p.colour[1] = {46, 46, 46};
+    p.colour[2] = {0, 199, 199};
+    gfx_set_palette(&p);
     fill_box(0, 1, nullptr, 0, 200, 640, 16);
     graph_text(2, 4, 202, "File  Zoom  Palette  Info  Histogram  Quit", 2, graph_font);
     graph_text(255, 10, 230, "Enter file name: C:\\IMAGES\\coast_01.lbl", 2, graph_font);
@@ -188,8 +249,6 @@ TEST(text, sample_sheet)
     graph_text(255, 10, 340, "small text at divisor 3: Menu Quit Zoom 1:4", 3, graph_font);
     vpc::dev::screen_image img;
     vpc::dev::video_render(img);
-    std::string err;
-    EXPECT_TRUE(vpc::fe::png_write("font_sheet.png", img, err)) << err;
     // The half-size lines three times enlarged.
     vpc::dev::screen_image zoom;
     zoom.width = 3 * 420;
@@ -200,5 +259,18 @@ TEST(text, sample_sheet)
             for (int k = 0; k < 3; ++k)
                 zoom.rgb[(size_t(y) * size_t(zoom.width) + size_t(x)) * 3 + size_t(k)] =
                     img.rgb[(size_t(200 + y / 3) * size_t(img.width) + size_t(x / 3)) * 3 + size_t(k)];
-    EXPECT_TRUE(vpc::fe::png_write("font_zoom.png", zoom, err)) << err;
+
+    std::string dir = (std::filesystem::temp_directory_path() / "font_sheet_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    for (const auto& [name, picture] : {std::pair{"font_sheet.png", &img}, std::pair{"font_zoom.png", &zoom}}) {
+        const std::string path = dir + "/" + name;
+        std::string err;
+        EXPECT_TRUE(vpc::fe::png_write(path, *picture, err)) << err;
+        vpc::dev::screen_image back;
+        EXPECT_TRUE(vpc::fe::png_read(path, back, err)) << err;
+        EXPECT_EQ(back.width, picture->width) << name;
+        EXPECT_EQ(back.height, picture->height) << name;
+        EXPECT_TRUE(back.rgb == picture->rgb) << name;
+    }
+    std::filesystem::remove_all(dir);
 }

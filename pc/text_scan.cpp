@@ -1,4 +1,4 @@
-#include "imageview/text_scan.h"
+#include "pc/text_scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +15,7 @@ int text_scanner::get() {
     if (at_end || !file) return EOF;
     int c = std::fgetc(file);
     if (c == EOF || c == 0x1A) {
+        if (c == 0x1A) std::ungetc(c, file);
         at_end = true;
         return EOF;
     }
@@ -22,24 +23,19 @@ int text_scanner::get() {
 }
 
 int text_scanner::peek() {
-    if (at_end || !file) return EOF;
-    int c = std::fgetc(file);
-    if (c == EOF || c == 0x1A) {
-        at_end = true;
-        return EOF;
-    }
-    std::ungetc(c, file);
+    int c = get();
+    if (c != EOF) std::ungetc(c, file);
     return c;
 }
 
-bool text_scanner::word(std::string& w) {
+bool text_scanner::word(std::string& w, size_t limit) {
     w.clear();
     too_long = false;
     int c = get();
     while (c != EOF && is_space(c)) c = get();
     if (c == EOF) return false;
     while (c != EOF && !is_space(c)) {
-        if (w.size() < scan_keep_limit)
+        if (w.size() < limit)
             w.push_back(char(c));
         else
             too_long = true;

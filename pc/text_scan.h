@@ -1,6 +1,7 @@
 // Reading of the suite's text formats: words, whole lines and numbers, the
 // way the run-time library's formatted input takes them. CR LF and LF both
-// end a line; a Ctrl-Z ends the text.
+// end a line; a Ctrl-Z ends the text. The Ctrl-Z stays unread, so that it
+// ends the text for any later scanner of the same file too.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +12,22 @@
 // Longest word or line that is kept; anything longer is consumed to its end
 // and marked as too long, so that callers can refuse it.
 constexpr size_t scan_keep_limit = 1024;
+// A limit for words that are kept whole, whatever their length.
+constexpr size_t scan_no_limit = size_t(-1);
 
 struct text_scanner {
     std::FILE* file = nullptr;
     bool at_end = false;  // the end of the file or a Ctrl-Z was reached
-    bool too_long = false;  // the last word or line exceeded scan_keep_limit
+    bool too_long = false;  // the last word or line exceeded its limit
 
     explicit text_scanner(std::FILE* f) : file(f) {}
 
     int get();   // next character, EOF at the end (or at a Ctrl-Z)
     int peek();  // the next character without taking it
-    // The next white-space-delimited word; false when none is left.
-    bool word(std::string& w);
+    // The next white-space-delimited word, of which the first limit
+    // characters are kept; false when none is left. The white space after
+    // it stays unread.
+    bool word(std::string& w, size_t limit = scan_keep_limit);
     // The rest of the current line without its line end; false at the end of
     // the file when no character is left.
     bool line(std::string& l);
