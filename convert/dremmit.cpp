@@ -35,10 +35,7 @@ constexpr int32_t xmp_pixel_bytes = image_lines * line_samples;
 // word written is the quoted image name, '<name>.xmp'.
 constexpr size_t max_base_name = 99 - 6;
 
-struct dos_file_closer {
-    void operator()(std::FILE* f) const { vpc::dos_fclose(f); }
-};
-using dos_file = std::unique_ptr<std::FILE, dos_file_closer>;
+using vpc::dos_file;
 
 // Offset of the first pixel: the header, then the blocks it announces.
 int32_t pixel_start(const std::vector<uint8_t>& header)
@@ -56,8 +53,7 @@ int32_t pixel_start(const std::vector<uint8_t>& header)
 // a table or description is worse than none.
 bool close_written(dos_file& f, const std::string& name, bool ok)
 {
-    if (std::ferror(f.get())) ok = false;
-    if (vpc::dos_fclose(f.release()) != 0) ok = false;
+    if (!f.close()) ok = false;
     if (!ok) {
         vpc::con_printf("Write error on '%s'\n\n", name.c_str());
         vpc::dos_remove(name);
@@ -74,7 +70,7 @@ void print_usage()
 
 bool write_colour_table(const std::string& name, const std::vector<uint8_t>& header)
 {
-    dos_file f(vpc::dos_fopen(name, "w"));
+    dos_file f(name, "w");
     if (!f) {
         vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
         return false;
@@ -89,7 +85,7 @@ bool write_colour_table(const std::string& name, const std::vector<uint8_t>& hea
 
 bool write_description(const std::string& name, const std::string& base, int32_t start)
 {
-    dos_file f(vpc::dos_fopen(name, "w"));
+    dos_file f(name, "w");
     if (!f) {
         vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
         return false;
@@ -127,7 +123,7 @@ int run(int argc, char** argv)
     const std::string lbl_name = base + ".lbl";
     const std::string pal_name = base + ".pal";
 
-    dos_file xmp(vpc::dos_fopen(xmp_name, "rb"));
+    dos_file xmp(xmp_name, "rb");
     if (!xmp) {
         vpc::con_printf("could not open '%s'\n", xmp_name.c_str());
         return 0;

@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
         stop();
     }
 
-    std::FILE* pal = vpc::dos_fopen(label.pal_pointer, "r");
+    vpc::dos_file pal(label.pal_pointer, "r");
     if (!pal) {
         vpc::con_printf("Could not open Color Table File -- '%s'\n\n", label.pal_pointer);
         stop();
     }
-    std::FILE* image = vpc::dos_fopen(label.image_pointer, "rb");
+    vpc::dos_file image(label.image_pointer, "rb");
     if (!image) {
         vpc::con_printf("Could not open Image -- '%s'\n\n", label.image_pointer);
         stop();
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     if (label.row_col_header) {
         // The image file's own size, as tarnu shows it: lines, then samples.
         uint8_t h[4];
-        if (std::fread(h, 1, 4, image) != 4) {
+        if (std::fread(h, 1, 4, image.get()) != 4) {
             vpc::con_printf("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
             stop();
         }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     if (colour) vpc::con_printf("Color Image -- Lut File = '%s'\n", label.pal_pointer);
     vpc::con_printf("Image File = '%s'\n", label.image_pointer);
 
-    std::FILE* out = vpc::dos_fopen(tga_name, "wb");
+    vpc::dos_file out(tga_name, "wb");
     if (!out) {
         vpc::con_printf("Could not open Targa output file -- '%s'\n\n", tga_name.c_str());
         stop();
@@ -123,16 +123,16 @@ int main(int argc, char** argv) {
 
     auto write_failed = [&]() {
         vpc::con_printf("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
-        stop(out);
+        stop(out.get());
     };
 
     tga_header h = make_tga_header(0, colour ? 1 : 0, 0, colour ? 1 : 3, 0, colour ? 256 : 0, 24, 0, 0,
                                    uint16_t(samples), uint16_t(lines), 8, 1, 0);
-    if (!write_bytes(out, h.bytes, sizeof h.bytes)) write_failed();
+    if (!write_bytes(out.get(), h.bytes, sizeof h.bytes)) write_failed();
 
     if (colour) {
         uint8_t map[256 * 3];
-        text_scanner in(pal);
+        text_scanner in(pal.get());
         int entries = 0;
         for (; entries < 256; ++entries) {
             long v[4];
@@ -149,13 +149,13 @@ int main(int argc, char** argv) {
             vpc::con_printf("Color Table File holds %d of 256 entries: entries %d to 255 are grey\n", entries,
                             entries);
         }
-        if (!write_bytes(out, map, sizeof map)) write_failed();
+        if (!write_bytes(out.get(), map, sizeof map)) write_failed();
     }
-    vpc::dos_fclose(pal);
+    pal.close();
 
-    if (pixel_start > 0 && std::fseek(image, pixel_start, SEEK_SET) != 0) {
+    if (pixel_start > 0 && std::fseek(image.get(), pixel_start, SEEK_SET) != 0) {
         vpc::con_printf("Could not seek Image -- '%s'\n\n", label.image_pointer);
-        stop(out);
+        stop(out.get());
     }
 
     // One stored line at a time; a 16-bit sample is shown by its high byte.
@@ -164,15 +164,15 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> row(static_cast<size_t>(samples));
     int64_t missing = 0;
     for (int32_t y = 0; y < lines; ++y) {
-        size_t got = std::fread(stored.data(), 1, stored.size(), image);
+        size_t got = std::fread(stored.data(), 1, stored.size(), image.get());
         size_t whole = got / sample_bytes;
         for (size_t x = 0; x < size_t(samples); ++x)
             row[x] = x < whole ? stored[x * sample_bytes + sample_bytes - 1] : 0xFF;
         missing += int64_t(samples) - int64_t(whole);
-        if (!write_bytes(out, row.data(), row.size())) write_failed();
+        if (!write_bytes(out.get(), row.data(), row.size())) write_failed();
     }
-    vpc::dos_fclose(image);
-    if (vpc::dos_fclose(out) != 0) {
+    image.close();
+    if (!out.close()) {
         vpc::con_printf("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
         stop();
     }

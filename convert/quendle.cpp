@@ -40,11 +40,6 @@ struct line_window {
 
 constexpr int path_size = 100;  // the chooser's path buffer
 
-struct file_closer {
-    void operator()(std::FILE* f) const { vpc::dos_fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 void usage()
 {
     vpc::con_printf("quendle [source name] [dest. name] <max lat><min lat><max lon><min lon>\n\n");
@@ -151,20 +146,20 @@ int main(int argc, char** argv)
     }
 
     std::string base, bin_name, out_name;
-    file_ptr bin, out;
+    vpc::dos_file bin, out;
     if (nargs == 1) {
         set_host_profile(quendle_profile);
         char path[path_size];
         if (choose_file("*.bin", path, sizeof path) < 0) return 0;
         bin_name = path;
         base = bin_name.substr(0, bin_name.find('.'));
-        bin.reset(vpc::dos_fopen(bin_name, "rb"));
+        bin = vpc::dos_file(bin_name, "rb");
         if (!bin) {
             vpc::con_printf("Could not open '%s'\n", bin_name.c_str());
             return 0;
         }
         out_name = base + ".raw";
-        out.reset(vpc::dos_fopen(out_name, "wt"));
+        out = vpc::dos_file(out_name, "wt");
         if (!out) {
             vpc::con_printf("Could not open '%s' to write.\n", out_name.c_str());
             return 0;
@@ -173,14 +168,14 @@ int main(int argc, char** argv)
     } else {
         base = argv[1];
         bin_name = base + ".bin";
-        bin.reset(vpc::dos_fopen(bin_name, "rb"));
+        bin = vpc::dos_file(bin_name, "rb");
         if (!bin) {
             vpc::con_printf("Could not open '%s'\n", bin_name.c_str());
             return 0;
         }
         vpc::con_printf("input file = %s  ", bin_name.c_str());
         out_name = std::string(argv[2]) + ".raw";
-        out.reset(vpc::dos_fopen(out_name, "wt"));
+        out = vpc::dos_file(out_name, "wt");
         if (!out) {
             vpc::con_printf("\nCould not open '%s' to write.\n", out_name.c_str());
             return 0;
@@ -192,13 +187,11 @@ int main(int argc, char** argv)
     }
 
     vpc::con_printf("file = '%s'\n", base.c_str());
-    file_ptr atr(vpc::dos_fopen(base + ".atr", "rb"));
+    vpc::dos_file atr(base + ".atr", "rb");
     vpc::con_printf(atr ? "Attribute file present.\n" : "No attribute file found.\n");
 
     const bool complete = extract(bin.get(), atr.get(), out.get(), bin_name, base, out_name, w);
     if (complete) vpc::con_printf("\n");
-    std::FILE* o = out.release();
-    const bool write_failed = std::ferror(o) != 0;
-    if (vpc::dos_fclose(o) != 0 || write_failed) vpc::con_printf("Could not write '%s'.\n", out_name.c_str());
+    if (!out.close()) vpc::con_printf("Could not write '%s'.\n", out_name.c_str());
     return 0;
 }

@@ -37,10 +37,7 @@ struct blb_record {
 };
 constexpr size_t blb_record_size = 20;
 
-struct dos_file_closer {
-    void operator()(std::FILE* f) const { vpc::dos_fclose(f); }
-};
-using dos_file = std::unique_ptr<std::FILE, dos_file_closer>;
+using vpc::dos_file;
 
 bool write_blb_record(std::FILE* f, const blb_record& r)
 {
@@ -159,7 +156,7 @@ enum class pack_result { packed, not_opened, write_failed };
 // Packs the records of one .lab file onto the output.
 pack_result pack_file(const std::string& lab_name, std::FILE* out, long& total)
 {
-    dos_file file(vpc::dos_fopen(lab_name, "rb"));
+    dos_file file(lab_name, "rb");
     if (!file) {
         vpc::con_printf("Could not open '%s'\n", lab_name.c_str());
         return pack_result::not_opened;
@@ -217,7 +214,7 @@ int run(int argc, char** argv)
         return 0;
     }
     const std::string out_name = std::string(argv[1]) + ".blb";
-    dos_file out(vpc::dos_fopen(out_name, "wb"));
+    dos_file out(out_name, "wb");
     if (!out) {
         vpc::con_printf("Could not open '%s'\n", out_name.c_str());
         return 0;
@@ -228,8 +225,8 @@ int run(int argc, char** argv)
         result = pack_file(std::string(argv[i]) + ".lab", out.get(), total);
 
     // Buffered records reach the disk only here: a failure now is a write error too.
-    bool ok = result != pack_result::write_failed && std::ferror(out.get()) == 0;
-    if (vpc::dos_fclose(out.release()) != 0) ok = false;
+    bool ok = result != pack_result::write_failed;
+    if (!out.close()) ok = false;
     if (!ok) {
         if (result != pack_result::write_failed) vpc::con_printf("Write error\n\n");
         return 0;

@@ -434,19 +434,14 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
 
     std::string raw_name = base + ".raw";
     vpc::con_printf("\nDo you want to create '%s'?  (y or n)\n", raw_name.c_str());
-    if (vpc::getch() != 'y') {
-        vpc::dos_fclose(xyc);
-        return -1;
-    }
-    std::FILE* raw = vpc::dos_fopen(raw_name, "w");
+    if (vpc::getch() != 'y') return -1;
+    vpc::dos_file raw(raw_name, "w");
     if (!raw) {
         vpc::con_printf("Could not open '%s' to write.\n\n", raw_name.c_str());
         vpc::pc_exit(0);
     }
-    conversion_counts cnt = convert_lines(xyc, raw, fp, *cc);
-    vpc::dos_fclose(xyc);
-    bool write_failed = std::ferror(raw) != 0;
-    if (vpc::dos_fclose(raw) != 0) write_failed = true;
+    conversion_counts cnt = convert_lines(xyc, raw.get(), fp, *cc);
+    const bool write_failed = !raw.close();
     if (write_failed) vpc::con_printf("Could not write '%s'.\n", raw_name.c_str());
     if (cnt.skipped > 0)
         vpc::con_printf("%d point(s) could not be converted to latitude/longitude and are left out of '%s'.\n",

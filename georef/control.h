@@ -53,7 +53,8 @@ double fold_longitude(double d);
 
 // Reads the points, fits, prints and files the results and the comparison
 // table, and offers the conversion. -3 too many points, -4 nothing to fit,
-// -1 conversion declined, 0 conversion written, -2 conversion stopped.
+// -1 conversion declined, 0 conversion written, -2 conversion stopped. The
+// digitizing file stays open for its caller to close.
 int fit_control(projection_constants* cc, control_table& pts, predicted_table& pred, int max, std::FILE* xyc,
                 const std::string& base, std::FILE* report);
 

@@ -12,12 +12,10 @@ namespace {
 georef::control_table control_points;
 georef::predicted_table predicted;
 
-void close_report(std::FILE* report, const std::string& name)
+void close_report(vpc::dos_file& report, const std::string& name)
 {
     if (!report) return;
-    bool failed = std::ferror(report) != 0;
-    if (vpc::dos_fclose(report) != 0) failed = true;
-    if (failed) vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
+    if (!report.close()) vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
 }
 
 }  // namespace
@@ -39,28 +37,24 @@ int main(int argc, char** argv)
     if (!georef::make_base_name(name, base)) return 0;
 
     std::string report_name = base + ".txt";
-    std::FILE* report = vpc::dos_fopen(report_name, "w");
+    vpc::dos_file report(report_name, "w");
     std::string xyc_name = base + ".xyc";
-    std::FILE* xyc = vpc::dos_fopen(xyc_name, "r");
+    vpc::dos_file xyc(xyc_name, "r");
     if (!xyc) {
         vpc::con_printf("Could not open file '%s'.\n", xyc_name.c_str());
         close_report(report, report_name);
         return 0;
     }
-    if (georef::choose_projection(&georef::Constant, report) < 0) {
+    if (georef::choose_projection(&georef::Constant, report.get()) < 0) {
         close_report(report, report_name);
         return 255;
     }
     vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
     vpc::con_puts("Give parameters.\n\n");
-    if (georef::get_projection_parameters(&georef::Constant, report) >= 0) {
-        int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points, xyc,
-                                     base, report);
-        // On its other paths fit_control has closed the digitizing file.
-        if (rc == georef::too_many_points || rc == georef::bad_control_points) vpc::dos_fclose(xyc);
-    } else {
-        vpc::dos_fclose(xyc);
-    }
+    if (georef::get_projection_parameters(&georef::Constant, report.get()) >= 0)
+        georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points, xyc.get(), base,
+                            report.get());
+    xyc.close();
     close_report(report, report_name);
     return 0;
 }

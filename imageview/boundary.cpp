@@ -25,16 +25,6 @@ using binio::read_float32;
 using binio::read_int16;
 using binio::read_int32;
 
-// Both files of an open line file, closed at the end.
-struct line_file_pair {
-    std::FILE* bin = nullptr;
-    std::FILE* hdr = nullptr;
-    ~line_file_pair() {
-        if (bin) vpc::dos_fclose(bin);
-        if (hdr) vpc::dos_fclose(hdr);
-    }
-};
-
 // The .bin stream's buffer: points are read one at a time.
 char bin_stream_buffer[8192];
 
@@ -105,35 +95,36 @@ float vector_view_scale() {
 }
 
 int16_t plot_line_file(const char* name, int16_t colour) {
-    line_file_pair files;
     const std::string base = name;
-    files.bin = open_in_dirs_rb((base + ".bin").c_str());
-    if (!files.bin) return 0;
-    files.hdr = open_in_dirs_rb((base + ".hdr").c_str());
-    if (!files.hdr) return 0;
-    std::setvbuf(files.bin, bin_stream_buffer, _IOFBF, sizeof bin_stream_buffer);
+    const vpc::dos_file bin_file(open_in_dirs_rb((base + ".bin").c_str()));
+    if (!bin_file) return 0;
+    const vpc::dos_file hdr_file(open_in_dirs_rb((base + ".hdr").c_str()));
+    if (!hdr_file) return 0;
+    std::FILE* const bin = bin_file.get();
+    std::FILE* const hdr = hdr_file.get();
+    std::setvbuf(bin, bin_stream_buffer, _IOFBF, sizeof bin_stream_buffer);
 
     int16_t count = 0;
-    if (!read_int16(files.hdr, count)) return 1;
+    if (!read_int16(hdr, count)) return 1;
     for (int32_t i = 0; i < count; ++i) {
         int32_t offset = 0;
         float box[4];
         // A short index ends the file: its counts lie.
-        if (!read_int32(files.hdr, offset) || !read_float32(files.hdr, box[0]) || !read_float32(files.hdr, box[1]) ||
-            !read_float32(files.hdr, box[2]) || !read_float32(files.hdr, box[3]))
+        if (!read_int32(hdr, offset) || !read_float32(hdr, box[0]) || !read_float32(hdr, box[1]) ||
+            !read_float32(hdr, box[2]) || !read_float32(hdr, box[3]))
             break;
         const bool outside = box[0] > view_extent.max_lon || box[2] > view_extent.max_lat ||
                              box[1] < view_extent.min_lon || box[3] < view_extent.min_lat;
         int16_t npts = 0;
         float seg_box[4];
-        if (!outside && offset >= 0 && std::fseek(files.bin, offset, SEEK_SET) == 0 && read_int16(files.bin, npts) &&
-            read_float32(files.bin, seg_box[0]) && read_float32(files.bin, seg_box[1]) && read_float32(files.bin, seg_box[2]) &&
-            read_float32(files.bin, seg_box[3])) {
+        if (!outside && offset >= 0 && std::fseek(bin, offset, SEEK_SET) == 0 && read_int16(bin, npts) &&
+            read_float32(bin, seg_box[0]) && read_float32(bin, seg_box[1]) && read_float32(bin, seg_box[2]) &&
+            read_float32(bin, seg_box[3])) {
             double px = 0, py = 0;
             int32_t pcol = 0, prow = 0;
             for (int32_t k = 0; k < npts; ++k) {
                 float lat = 0, lon = 0;
-                if (!read_float32(files.bin, lat) || !read_float32(files.bin, lon)) break;
+                if (!read_float32(bin, lat) || !read_float32(bin, lon)) break;
                 double x = 0, y = 0;
                 ll_to_screen(&x, &y, lat, lon);
                 // Truncated towards zero like the stored positions.

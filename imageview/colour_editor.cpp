@@ -157,9 +157,9 @@ bool save_new_table(image_label& label) {
     if (key == 0) ui_getch();
     bool saved = true;
     if (key == 'y' && label.pal_pointer[0] != 0) {
-        if (std::FILE* f = open_in_dirs_wt(label.pal_pointer)) {
-            saved = write_colour_table(f, label.palette, colour_count);
-            saved = vpc::dos_fclose(f) == 0 && saved;
+        if (vpc::dos_file f(open_in_dirs_wt(label.pal_pointer)); f) {
+            saved = write_colour_table(f.get(), label.palette, colour_count);
+            saved = f.close() && saved;
             if (!saved) vpc::con_printf("Could not write '%s': the table is not saved.\n", label.pal_pointer);
         } else {
             saved = false;

@@ -111,9 +111,7 @@ void draw_caption(int16_t slot) {
 std::string next_dump_name() {
     for (int n = 0; n < dump_name_limit; ++n) {
         std::string name = "tarnu" + std::to_string(n) + ".tga";
-        std::FILE* f = open_in_dirs_rb(name.c_str());
-        if (!f) return name;
-        vpc::dos_fclose(f);
+        if (!vpc::dos_file(open_in_dirs_rb(name.c_str()))) return name;
     }
     return "";
 }
@@ -147,14 +145,14 @@ bool write_screen_targa(std::FILE* f) {
 
 void screen_dump() {
     const std::string name = next_dump_name();
-    std::FILE* f = name.empty() ? nullptr : open_in_dirs_wb(name.c_str());
+    vpc::dos_file f(name.empty() ? nullptr : open_in_dirs_wb(name.c_str()));
     if (!f) {
         text_mode();
         vpc::con_printf("Could not open output file.\n\n");
         vpc::pc_exit(0);
     }
-    const bool written = write_screen_targa(f);
-    if (vpc::dos_fclose(f) != 0 || !written) {
+    const bool written = write_screen_targa(f.get());
+    if (!f.close() || !written) {
         text_mode();
         vpc::con_printf("Could not write output file %s.\n\n", name.c_str());
         vpc::pc_exit(0);

@@ -31,23 +31,19 @@ bool valid_slot(int16_t k) { return k >= 0 && k < label_slot_count; }
 // its high byte (the second of the little-endian pair), as it is shown.
 size_t sample_bytes(int16_t k) { return image_labels[k].sample_bits == 16 ? 2 : 1; }
 
-// An open file with its own stream buffer, closed when it goes.
+// An open file with its own stream buffer, closed when it goes (before its
+// buffer).
 struct channel_file {
-    std::FILE* f = nullptr;
     std::unique_ptr<char[]> buffer;
+    vpc::dos_file f;
 
     bool open(const char* name) {
-        f = open_in_dirs_rb(name);
+        f = vpc::dos_file(open_in_dirs_rb(name));
         if (!f) return false;
         buffer = std::make_unique<char[]>(stream_buffer_bytes);
-        std::setvbuf(f, buffer.get(), _IOFBF, stream_buffer_bytes);
+        std::setvbuf(f.get(), buffer.get(), _IOFBF, stream_buffer_bytes);
         return true;
     }
-    void close() {
-        if (f) vpc::dos_fclose(f);
-        f = nullptr;
-    }
-    ~channel_file() { close(); }
 };
 
 using binio::read_int16;
@@ -55,14 +51,13 @@ using binio::write_int16;
 
 // Reads one line of `line_bytes` into buf and passes over the next `skip`
 // lines: in one block when small, else with a seek. False when the line is
-// short.
+// short or the seek fails.
 bool read_line_and_skip(std::FILE* f, uint8_t* buf, size_t line_bytes, int32_t skip_lines, size_t block_bytes) {
     if (skip_lines > 0 && block_bytes > 0) {
         return std::fread(buf, 1, block_bytes, f) >= line_bytes;
     }
     if (std::fread(buf, 1, line_bytes, f) != line_bytes) return false;
-    if (skip_lines > 0) std::fseek(f, long(int64_t(line_bytes) * skip_lines), SEEK_CUR);
-    return true;
+    return skip_lines <= 0 || std::fseek(f, long(int64_t(line_bytes) * skip_lines), SEEK_CUR) == 0;
 }
 
 // Takes one waiting key: true for Esc; other keys are dropped.
@@ -109,7 +104,7 @@ int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
     int16_t rows = 0, columns = 0;
     for (int c = 0; c < 3; ++c) {
         int16_t r = 0, s = 0;
-        if (!read_int16(files[c].f, r) || !read_int16(files[c].f, s)) return 0;
+        if (!read_int16(files[c].f.get(), r) || !read_int16(files[c].f.get(), s)) return 0;
         if (c > 0 && (r != rows || s != columns)) return 0;
         rows = r;
         columns = s;
@@ -117,9 +112,10 @@ int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
     if (rows < 1 || columns < 1) return 0;
     // Only whole files are drawn; a short one is drawn from the data instead.
     for (int c = 0; c < 3; ++c) {
-        std::FILE* f = files[c].f;
-        if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) < 4 + long(rows) * columns) return 0;
-        std::fseek(f, 4, SEEK_SET);
+        std::FILE* f = files[c].f.get();
+        if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) < 4 + long(rows) * columns ||
+            std::fseek(f, 4, SEEK_SET) != 0)
+            return 0;
     }
     std::vector<uint8_t> in[3];
     std::vector<uint8_t> out(static_cast<size_t>(columns));
@@ -127,7 +123,7 @@ int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
     for (int32_t r = 0; r < rows && r < screen_height; ++r) {
         bool whole = true;
         for (int c = 0; c < 3; ++c)
-            whole = std::fread(in[c].data(), 1, in[c].size(), files[c].f) == in[c].size() && whole;
+            whole = std::fread(in[c].data(), 1, in[c].size(), files[c].f.get()) == in[c].size() && whole;
         if (!whole) break;
         if (esc_dropping_keys()) return -2;
         for (size_t i = 0; i < out.size(); ++i) out[i] = cube.entry(in[0][i], in[1][i], in[2][i]);
@@ -210,7 +206,7 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
     std::vector<uint8_t> rows[3];
     for (int c = 0; c < 3; ++c) {
         const image_label& l = image_labels[images[c]];
-        if (l.header_bytes > 0) std::fseek(files[c].f, long(l.header_bytes), SEEK_SET);
+        if (l.header_bytes > 0 && std::fseek(files[c].f.get(), long(l.header_bytes), SEEK_SET) != 0) return -1;
         bytes[c] = sample_bytes(images[c]);
         line_bytes[c] = size_t(std::max<int16_t>(l.line_samples, 0)) * bytes[c];
         block_bytes[c] = size_t(g) * line_bytes[c] <= block_read_limit ? size_t(g) * line_bytes[c] : 0;
@@ -221,7 +217,7 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
     for (int32_t r = 0; r < lines; ++r) {
         bool whole = true;
         for (int c = 0; c < 3; ++c)
-            whole = read_line_and_skip(files[c].f, rows[c].data(), line_bytes[c], g - 1, block_bytes[c]) && whole;
+            whole = read_line_and_skip(files[c].f.get(), rows[c].data(), line_bytes[c], g - 1, block_bytes[c]) && whole;
         if (!whole) break;
         if (esc_dropping_keys()) return -2;
         for (int32_t i = 0; i < samples; ++i) {
@@ -253,24 +249,23 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
         if (!files[c].open(image_labels[images[c]].image_pointer)) return -1;
 
     const std::string base = name ? name : "";
-    if (std::FILE* info = vpc::dos_fopen(base + ".chn", "w")) {
-        std::fprintf(info, "SAMPLE_RATE = %d\n", int(rate));
-        std::fprintf(info, "CHANNEL_INPUT:\n");
+    if (vpc::dos_file info(base + ".chn", "w"); info) {
+        std::fprintf(info.get(), "SAMPLE_RATE = %d\n", int(rate));
+        std::fprintf(info.get(), "CHANNEL_INPUT:\n");
         static const char* labels[3] = {"RED  ", "GREEN", "BLUE "};
         for (int c = 0; c < 3; ++c) {
             const int16_t k = images[c];
-            std::fprintf(info, "     %s = %s Range = %3d %3d %3d%s\n", labels[c], image_labels[k].image_pointer,
+            std::fprintf(info.get(), "     %s = %s Range = %3d %3d %3d%s\n", labels[c], image_labels[k].image_pointer,
                          int(scale_params[k].min), int(scale_params[k].mid), int(scale_params[k].max),
                          negative_flag[k] ? " (Negative)" : "");
         }
-        vpc::dos_fclose(info);
     }
 
     const std::string image_name = base + ".cmg";
-    std::FILE* out = vpc::dos_fopen(image_name, "wb");
-    if (!out) return -1;
     auto out_buffer = std::make_unique<char[]>(stream_buffer_bytes);
-    std::setvbuf(out, out_buffer.get(), _IOFBF, stream_buffer_bytes);
+    vpc::dos_file out(image_name, "wb");
+    if (!out) return -1;
+    std::setvbuf(out.get(), out_buffer.get(), _IOFBF, stream_buffer_bytes);
 
     // Bytes of one stored line of each channel (twice the samples for
     // 16-bit data) and of one sample step of lines read in one block.
@@ -284,17 +279,21 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     }
     std::vector<uint8_t> in(in_bytes);
     std::vector<uint8_t> record(3 * size_t(samples) + 1);
-    for (int c = 0; c < 3; ++c) {
-        const int32_t header = image_labels[images[c]].header_bytes;
-        std::fseek(files[c].f, long(header > 0 ? header : 0), SEEK_SET);
-    }
-    bool ok = write_int16(out, lines) && write_int16(out, samples);
+    bool ok = true;
     const char* short_file = nullptr;
+    for (int c = 0; c < 3 && ok; ++c) {
+        const int32_t header = image_labels[images[c]].header_bytes;
+        if (std::fseek(files[c].f.get(), long(header > 0 ? header : 0), SEEK_SET) != 0) {
+            short_file = image_labels[images[c]].image_pointer;
+            ok = false;
+        }
+    }
+    ok = ok && write_int16(out.get(), lines) && write_int16(out.get(), samples);
     vpc::con_printf("      of %d", int(lines));
     for (int32_t l = 0; l < lines && ok; ++l) {
         vpc::con_printf("%c%5d", '\r', int(l + 1));
         for (int c = 0; c < 3 && ok; ++c) {
-            if (!read_line_and_skip(files[c].f, in.data(), line_bytes[c], rate - 1, block_bytes[c])) {
+            if (!read_line_and_skip(files[c].f.get(), in.data(), line_bytes[c], rate - 1, block_bytes[c])) {
                 short_file = image_labels[images[c]].image_pointer;
                 ok = false;
                 break;
@@ -304,10 +303,10 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
             const size_t step = size_t(rate) * bytes[c], high = bytes[c] - 1;
             for (int32_t i = 0; i < samples; ++i) o[i] = uint8_t(t[in[size_t(i) * step + high]] & 0xFF);
         }
-        if (ok) ok = std::fwrite(record.data(), 1, 3 * size_t(samples), out) == 3 * size_t(samples);
+        if (ok) ok = std::fwrite(record.data(), 1, 3 * size_t(samples), out.get()) == 3 * size_t(samples);
     }
     vpc::con_printf("\n");
-    ok = vpc::dos_fclose(out) == 0 && ok;
+    ok = out.close() && ok;
     if (!ok) {
         // An incomplete composite is not left to pass for a whole one.
         vpc::dos_remove(image_name);

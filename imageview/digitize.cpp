@@ -77,6 +77,13 @@ std::string with_name(const char* format, const char* name) {
     return buf.data();
 }
 
+// Flushes a work file after a change: a change that did not reach it (ok
+// false, or a failed write or flush) ends the program, since a record half
+// written or written in the wrong place would misplace every later one.
+void flush_work_file(std::FILE* f, bool ok, const char* name) {
+    if (!ok || std::fflush(f) != 0 || std::ferror(f)) fatal(with_name("Could not write '%s'.\n", name));
+}
+
 // The next white-space separated token; false at the end of the file. A
 // Ctrl-Z ends the text: one glued to a token ends the token and is left
 // unread, so the next call gives the token "\x1a".
@@ -231,16 +238,17 @@ std::string ask_coordinate(const char* which) {
 // in place of its "*" line, which follows the point again, so every point
 // stays before the star.
 void add_control_point(digitize_run& run, const std::string& lat, const std::string& lon, double X, double Y) {
+    bool ok;
     if (run.header_closed)
-        std::fseek(run.header, run.star_at, SEEK_SET);
+        ok = std::fseek(run.header, run.star_at, SEEK_SET) == 0;
     else
-        std::fseek(run.header, 0, SEEK_END);
-    std::fprintf(run.header, "%s %s\n%9.4lf %9.4lf\n", lat.c_str(), lon.c_str(), X, Y);
-    if (run.header_closed) {
+        ok = std::fseek(run.header, 0, SEEK_END) == 0;
+    ok = ok && std::fprintf(run.header, "%s %s\n%9.4lf %9.4lf\n", lat.c_str(), lon.c_str(), X, Y) > 0;
+    if (ok && run.header_closed) {
         run.star_at = std::ftell(run.header);
-        std::fputs("*\n", run.header);
+        ok = std::fputs("*\n", run.header) >= 0;
     }
-    std::fflush(run.header);
+    flush_work_file(run.header, ok, header_file_name);
     run.changed = true;
 }
 
@@ -302,10 +310,9 @@ void enter_line(digitize_run& run) {
         if (lon.empty()) return;
         add_control_point(run, lat, lon, current_line.X[0], current_line.Y[0]);
     } else if (!run.header_closed) {
-        std::fseek(run.header, 0, SEEK_END);
+        const bool at_end = std::fseek(run.header, 0, SEEK_END) == 0;
         run.star_at = std::ftell(run.header);
-        std::fputs("*\n", run.header);
-        std::fflush(run.header);
+        flush_work_file(run.header, at_end && std::fputs("*\n", run.header) >= 0, header_file_name);
         run.header_closed = true;
     }
 }
@@ -315,6 +322,13 @@ void draw_current(int16_t n, int16_t colour) {
     for (int16_t k = 1; k < n; ++k)
         draw_line(0, current_line.column[k - 1], current_line.row[k - 1], current_line.column[k], current_line.row[k],
                   colour);
+}
+
+// Sets the attr word of the record at offset in place (negated, the record
+// is deleted).
+void set_record_attr(std::FILE* segments, int32_t offset, int16_t attr) {
+    const bool ok = std::fseek(segments, offset, SEEK_SET) == 0 && write_int16(segments, attr);
+    flush_work_file(segments, ok, segment_file_name);
 }
 
 void get_line(digitize_run& run) {
@@ -328,9 +342,7 @@ void get_line(digitize_run& run) {
     run.attr = attr;
     line_to_screen(n);
     // Deleted in place: the attr word negated.
-    std::fseek(run.segments, offset, SEEK_SET);
-    write_int16(run.segments, int16_t(-attr));
-    std::fflush(run.segments);
+    set_record_attr(run.segments, offset, int16_t(-attr));
     if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, attr) != 'D') {
         // Saved with no point left, the line is deleted: a change as well.
         run.changed = true;
@@ -339,9 +351,7 @@ void get_line(digitize_run& run) {
     }
     // Discarding the edit keeps the stored line as it was: the record is
     // made live again and drawn.
-    std::fseek(run.segments, offset, SEEK_SET);
-    write_int16(run.segments, attr);
-    std::fflush(run.segments);
+    set_record_attr(run.segments, offset, attr);
     if (read_segment_at(run.segments, offset, &n, &attr) == 1) {
         line_to_screen(n);
         draw_current(n, attr);
@@ -460,12 +470,10 @@ void line_to_screen(int16_t n) {
 void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
     if (n > line_point_max) fatal("Bad segment size at 2\n");
     if (n < 0) n = 0;
-    std::fseek(segments, 0, SEEK_END);
-    write_int16(segments, attr);
-    write_int16(segments, n);
-    for (int16_t k = 0; k < n; ++k) write_float64(segments, current_line.X[k]);
-    for (int16_t k = 0; k < n; ++k) write_float64(segments, current_line.Y[k]);
-    std::fflush(segments);
+    bool ok = std::fseek(segments, 0, SEEK_END) == 0 && write_int16(segments, attr) && write_int16(segments, n);
+    for (int16_t k = 0; k < n && ok; ++k) ok = write_float64(segments, current_line.X[k]);
+    for (int16_t k = 0; k < n && ok; ++k) ok = write_float64(segments, current_line.Y[k]);
+    flush_work_file(segments, ok, segment_file_name);
 }
 
 int16_t read_segment_at(std::FILE* segments, int32_t offset, int16_t* n, int16_t* attr) {
@@ -535,9 +543,9 @@ int16_t plot_all_segments(std::FILE* segments) {
 // ---------------------------------------------------------------- digitizing file
 
 int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments) {
-    std::fseek(header, 0, SEEK_END);
+    const bool at_end = std::fseek(header, 0, SEEK_END) == 0;
     if (!copy_to_star(in, header)) fatal(with_name("Hit EOF looking for '*' in file '%s'\n\n", name));
-    std::fflush(header);
+    flush_work_file(header, at_end, header_file_name);
     int c;
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
     }
@@ -571,13 +579,10 @@ int16_t write_xyc(const char* dest, const char* src) {
     const std::string header_name = base + ".xyh", segment_name = base + ".xyd";
     // Both sources are opened and read before dest is created, so a missing
     // or damaged work file leaves the digitizing file as it was.
-    std::FILE* header = vpc::dos_fopen(header_name, "rt");
+    vpc::dos_file header(header_name, "rt");
     if (!header) return -1;
-    std::FILE* segments = vpc::dos_fopen(segment_name, "rb");
-    if (!segments) {
-        vpc::dos_fclose(header);
-        return -1;
-    }
+    vpc::dos_file segments(segment_name, "rb");
+    if (!segments) return -1;
     struct record {
         int16_t attr, n;
         std::vector<double> X, Y;
@@ -586,7 +591,7 @@ int16_t write_xyc(const char* dest, const char* src) {
     bool damaged = false;
     for (;;) {
         int16_t attr = 0, n = 0;
-        const int r = read_record(segments, attr, n, scratch_line.X, scratch_line.Y);
+        const int r = read_record(segments.get(), attr, n, scratch_line.X, scratch_line.Y);
         if (r == 0) break;
         if (r < 0) {
             damaged = true;
@@ -594,15 +599,13 @@ int16_t write_xyc(const char* dest, const char* src) {
         }
         if (attr > 0) live.push_back({attr, n, {scratch_line.X, scratch_line.X + n}, {scratch_line.Y, scratch_line.Y + n}});
     }
-    vpc::dos_fclose(segments);
-    std::FILE* out = damaged ? nullptr : vpc::dos_fopen(dest, "wt");
-    if (!out) {
-        vpc::dos_fclose(header);
-        return -1;
-    }
+    segments.close();
+    vpc::dos_file out_file = damaged ? vpc::dos_file() : vpc::dos_file(dest, "wt");
+    if (!out_file) return -1;
+    std::FILE* const out = out_file.get();
     vpc::con_printf("Transferring '%s' to '%s'\n", header_name.c_str(), dest);
-    copy_to_star(header, out);
-    vpc::dos_fclose(header);
+    copy_to_star(header.get(), out);
+    header.close();
     std::fputc('*', out);
     if (image_labels[0].scan_rate > 0) std::fprintf(out, "%d", image_labels[0].scan_rate);
     std::fputc('\n', out);
@@ -619,33 +622,32 @@ int16_t write_xyc(const char* dest, const char* src) {
         if (count % 10 == 0) vpc::con_printf("%c%6d", '\r', count);
     }
     vpc::con_printf("%cThere are %d segments in file\n", '\r', count);
-    const bool failed = std::fflush(out) != 0 || std::ferror(out);
-    if (vpc::dos_fclose(out) != 0 || failed) return -1;
+    if (!out_file.close()) return -1;
     return 1;
 }
 
 // ---------------------------------------------------------------- the command
 
 int16_t digitize_lines() {
-    if (std::FILE* err = vpc::dos_fopen(error_file_name, "wt")) vpc::dos_fclose(err);
+    vpc::dos_file(error_file_name, "wt").close();
     cross_colours[0] = 240;
     cross_colours[1] = 245;
     cross_plus = 0;
 
+    // The run works on the two work files held here.
+    vpc::dos_file header(header_file_name, "w+t");
+    if (!header) return -1;
+    vpc::dos_file segments(segment_file_name, "w+b");
+    if (!segments) return -1;
     digitize_run run;
-    run.header = vpc::dos_fopen(header_file_name, "w+t");
-    if (!run.header) return -1;
-    run.segments = vpc::dos_fopen(segment_file_name, "w+b");
-    if (!run.segments) {
-        vpc::dos_fclose(run.header);
-        return -1;
-    }
+    run.header = header.get();
+    run.segments = segments.get();
     std::string answer = ask("Give Input", "file name");
     answer = answer.substr(0, answer.find('.'));
     run.xyc_name = answer + ".xyc";
-    if (std::FILE* in = open_in_dirs_rb(run.xyc_name.c_str())) {
-        load_xyc(in, run.xyc_name.c_str(), run.header, run.segments);
-        vpc::dos_fclose(in);
+    if (vpc::dos_file in(open_in_dirs_rb(run.xyc_name.c_str())); in) {
+        load_xyc(in.get(), run.xyc_name.c_str(), run.header, run.segments);
+        in.close();
         plot_all_segments(run.segments);
         run.attr = -1;
     }
@@ -677,8 +679,8 @@ int16_t digitize_lines() {
             ask_attribute(run);
             break;
         case 'x':
-            vpc::dos_fclose(run.header);
-            vpc::dos_fclose(run.segments);
+            header.close();
+            segments.close();
             if (!run.changed) return 0;
             text_mode();
             quit(run);

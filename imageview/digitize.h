@@ -62,10 +62,12 @@ int16_t write_xyc(const char* dest, const char* src);
 // Loads an open digitizing file: its control point part (CR and NUL left
 // out) into header, its line records into segments. 1; the fatal errors of
 // the format (no '*', an incomplete point pair, a record of more than 1000
-// points) print their message in text mode and end the program.
+// points) print their message in text mode and end the program, as does a
+// header that cannot be written.
 int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments);
 
-// Appends current_line[0..n-1] as a record at the end of the segment file.
+// Appends current_line[0..n-1] as a record at the end of the segment file. A
+// record that cannot be written ends the program with a message in text mode.
 void append_segment(std::FILE* segments, int16_t attr, int16_t n);
 // Reads the record at offset into current_line, *n and *attr: 1, or -1 when
 // the record is short or its count is outside 1..1000 (current_line is then

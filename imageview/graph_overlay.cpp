@@ -321,11 +321,10 @@ int16_t graph_plot(const char* which) {
     sort_files_by_name(count);
     if (which && same_word(which, "all")) {
         for (int16_t i = 0; i < count; ++i) {
-            std::FILE* fp = vpc::dos_fopen(file_table[file_order[i]].name, "rt");
+            const vpc::dos_file fp(file_table[file_order[i]].name, "rt");
             if (!fp) continue;
-            const int16_t type = first_type(fp);
-            if (type == 1 || type == 2) run_sections(fp, type);
-            vpc::dos_fclose(fp);
+            const int16_t type = first_type(fp.get());
+            if (type == 1 || type == 2) run_sections(fp.get(), type);
         }
         free_symbol_rows();
         return 1;
@@ -338,19 +337,19 @@ int16_t graph_plot(const char* which) {
         free_symbol_rows();
         return -1;
     }
-    std::FILE* fp = vpc::dos_fopen(names[size_t(choice)], "rt");
+    vpc::dos_file fp(names[size_t(choice)], "rt");
     if (!fp) {
         free_symbol_rows();
         return -1;
     }
-    const int16_t type = first_type(fp);
+    const int16_t type = first_type(fp.get());
     if (type != 1 && type != 2) {
-        vpc::dos_fclose(fp);
+        fp.close();
         free_symbol_rows();
         return -2;
     }
-    run_sections(fp, type);
-    vpc::dos_fclose(fp);
+    run_sections(fp.get(), type);
+    fp.close();
     free_symbol_rows();
     return 1;
 }

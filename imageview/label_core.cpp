@@ -473,11 +473,11 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
 
 int16_t read_label_file_reduced(const char* name, image_label& label) {
     std::string own_name(name);  // the name may be a field of the record
-    std::FILE* f = vpc::dos_fopen(own_name, "r");
+    vpc::dos_file f(own_name, "r");
     if (!f) return -1;
-    label_read_result r = read_label_core(f, own_name.c_str(), std::span<image_label>(&label, 1), 0,
+    label_read_result r = read_label_core(f.get(), own_name.c_str(), std::span<image_label>(&label, 1), 0,
                                           reduced_label_mode());
-    vpc::dos_fclose(f);
+    f.close();
     if (!r.message.empty()) {
         vpc::con_printf("%s", r.message.c_str());
         vpc::pc_exit(0);

@@ -26,10 +26,10 @@ void label_fatal(const std::string& message) {
 int16_t read_label_file(const char* name, int16_t slot) {
     std::string own(name);  // the name may be a field of the slot
     if (slot < 0 || slot >= label_slot_count) return -1;
-    std::FILE* f = open_in_dirs_rt(own.c_str());
+    vpc::dos_file f(open_in_dirs_rt(own.c_str()));
     if (!f) return -1;
-    label_read_result r = read_label_core(f, own.c_str(), image_labels, slot, full_label_mode());
-    vpc::dos_fclose(f);
+    label_read_result r = read_label_core(f.get(), own.c_str(), image_labels, slot, full_label_mode());
+    f.close();
     if (!r.message.empty()) label_fatal(r.message);
     return r.result;
 }

@@ -77,10 +77,10 @@ int16_t set_palette(char command, const char* name) {
     palette_kind = 'G';
     switch (command) {
     case 'P': {
-        std::FILE* f = open_in_dirs_rt(name);
+        vpc::dos_file f(open_in_dirs_rt(name));
         if (!f) return -1;
-        read_colour_table(f, slot.palette, true);
-        vpc::dos_fclose(f);
+        read_colour_table(f.get(), slot.palette, true);
+        f.close();
         if (display_type == 'V' || display_type == 'E') {
             for (int k = 0; k < 256; ++k) {
                 const rgb_colour& c = slot.palette.colour[k];

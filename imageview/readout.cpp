@@ -194,14 +194,6 @@ void readout_text(int16_t row, const char* text) {
     graph_text(ui_colours.white, 2, row, text, 2, graph_font);
 }
 
-// A channel file of the read-out, closed at the end of the read-out.
-struct channel_file {
-    std::FILE* fp = nullptr;
-    ~channel_file() {
-        if (fp) vpc::dos_fclose(fp);
-    }
-};
-
 }  // namespace
 
 void readout_lines(int16_t x, int16_t y, const int* rgb, std::string& line1, std::string& line2) {
@@ -240,12 +232,12 @@ void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
     const int16_t strip_y = int16_t(screen_height - strip_rows);
     save_rect(0, strip_y, screen_width, strip_rows);
 
-    channel_file channels[3];
+    vpc::dos_file channels[3];
     if (channel_input.flag == 1) {
         bool all = true;
         for (int k = 0; k < 3; ++k) {
-            channels[k].fp = vpc::dos_fopen(channel_input.files[k], "rb");
-            all = all && channels[k].fp;
+            channels[k] = vpc::dos_file(channel_input.files[k], "rb");
+            all = all && channels[k];
         }
         if (!all) channel_input.flag = 0;
     }
@@ -265,7 +257,7 @@ void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
         int rgb[3] = {0, 0, 0};
         bool have_rgb = false;
         if (channel_input.flag == 1) {
-            std::FILE* files[3] = {channels[0].fp, channels[1].fp, channels[2].fp};
+            std::FILE* files[3] = {channels[0].get(), channels[1].get(), channels[2].get()};
             const int16_t got = read_channels(files, sample, image_line, label, rgb);
             if (got < 0) {
                 set_video_mode(0, &program_mode_report);

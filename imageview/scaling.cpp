@@ -78,13 +78,6 @@ bool same_nocase(const char* a, const char* b) {
     return *a == *b;
 }
 
-struct file_closer {
-    std::FILE* f;
-    ~file_closer() {
-        if (f) vpc::dos_fclose(f);
-    }
-};
-
 bool larger_than_screen() {
     const image_label& l = image_labels[0];
     return l.image_lines > screen_height || l.line_samples > screen_width;
@@ -109,22 +102,21 @@ int16_t check_name(const char* name) {
 // the message of a missing display file): a file that is missing, or whose
 // rows or columns are below 1, or whose length is not 4 + rows x columns,
 // is not used.
-std::FILE* open_display_file(const std::string& name, int32_t& rows, int32_t& columns) {
-    std::FILE* f = open_in_dirs_rb(name.c_str());
+vpc::dos_file open_display_file(const std::string& name, int32_t& rows, int32_t& columns) {
+    vpc::dos_file file(open_in_dirs_rb(name.c_str()));
+    std::FILE* f = file.get();
     int16_t r = 0, s = 0;
-    bool usable = f && read_int16(f, r) && read_int16(f, s) && r >= 1 && s >= 1;
-    if (usable && std::fseek(f, 0, SEEK_END) == 0) {
-        usable = std::ftell(f) == 4 + long(r) * long(s) && std::fseek(f, 4, SEEK_SET) == 0;
-    }
+    const bool usable = f && read_int16(f, r) && read_int16(f, s) && r >= 1 && s >= 1 &&
+                        std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == 4 + long(r) * long(s) &&
+                        std::fseek(f, 4, SEEK_SET) == 0;
     if (!usable) {
-        if (f) vpc::dos_fclose(f);
         vpc::con_printf("Could not find '%s'.  Try viewing image to create it\n", name.c_str());
         vpc::con_printf("or try full image option.\n\n");
-        return nullptr;
+        return {};
     }
     rows = r;
     columns = s;
-    return f;
+    return file;
 }
 
 void set_identity(int16_t k) {
@@ -177,23 +169,26 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
         // Bytes a sample: a 16-bit data file is counted by the high byte of
         // each little-endian sample, as it is shown; display files are 8-bit.
         size_t sample_bytes = 1;
-        std::FILE* f = nullptr;
+        vpc::dos_file file;
         if (full) {
-            f = open_in_dirs_rb(name.c_str());
-            if (!f) {
+            file = vpc::dos_file(open_in_dirs_rb(name.c_str()));
+            if (!file) {
                 vpc::con_printf("Could not find '%s'.\n", name.c_str());
                 return -1;
             }
             rows = image_labels[0].image_lines;
             columns = image_labels[0].line_samples;
             if (image_labels[k].sample_bits == 16) sample_bytes = 2;
-            if (image_labels[0].header_bytes > 0) std::fseek(f, long(image_labels[0].header_bytes), SEEK_SET);
+            // Data that cannot be reached ends the channel, as its end does.
+            if (image_labels[0].header_bytes > 0 &&
+                std::fseek(file.get(), long(image_labels[0].header_bytes), SEEK_SET) != 0)
+                rows = 0;
         } else {
             name = display_file_name(image);
-            f = open_display_file(name, rows, columns);
-            if (!f) return -1;
+            file = open_display_file(name, rows, columns);
+            if (!file) return -1;
         }
-        file_closer closer{f};
+        std::FILE* f = file.get();
         std::setvbuf(f, stream_buffer.data(), _IOFBF, stream_buffer.size());
         rows = std::max<int32_t>(rows, 0);
         columns = std::max<int32_t>(columns, 0);
@@ -326,25 +321,26 @@ int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int1
     const image_label& label = image_labels[k];
     int32_t rows = 0, columns = 0;
     int bytes = 1;
-    std::FILE* f = nullptr;
+    vpc::dos_file file;
     if (larger_than_screen()) {
         // The display file's name is built as for the sub-image histogram,
         // with its name checks.
         if (check_name(label.image_pointer) < 0) return -1;
-        f = open_display_file(display_file_name(label.image_pointer), rows, columns);
-        if (!f) return -1;
+        file = open_display_file(display_file_name(label.image_pointer), rows, columns);
+        if (!file) return -1;
     } else {
-        f = open_in_dirs_rb(label.image_pointer);
-        if (!f) {
+        file = vpc::dos_file(open_in_dirs_rb(label.image_pointer));
+        if (!file) {
             vpc::con_printf("Could not find '%s'\n", label.image_pointer);
             return -1;
         }
-        if (label.header_bytes > 0) std::fseek(f, long(label.header_bytes), SEEK_SET);
         rows = image_labels[0].image_lines;
         columns = image_labels[0].line_samples;
+        // Data that cannot be reached shows nothing, as a short file ends the preview.
+        if (label.header_bytes > 0 && std::fseek(file.get(), long(label.header_bytes), SEEK_SET) != 0) rows = 0;
         if (label.sample_bits == 16) bytes = 2;
     }
-    file_closer closer{f};
+    std::FILE* f = file.get();
     rows = std::max<int32_t>(rows, 0);
     columns = std::max<int32_t>(columns, 0);
 

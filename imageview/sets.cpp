@@ -76,17 +76,13 @@ void full_scan() {
 void sub_scan() {
     display_image(0);
     for (int16_t k = 0; k < set_count(); ++k) {
-        std::FILE* fp = open_in_dirs_rb(image_labels[k].image_pointer);
+        vpc::dos_file fp(open_in_dirs_rb(image_labels[k].image_pointer));
         if (!fp) continue;
-        std::setvbuf(fp, set_image_buffer, _IOFBF, sizeof set_image_buffer);
-        const int16_t r = plot_zoom_image(fp, view.view_factor, k);
-        if (r < 0) {
-            vpc::dos_fclose(fp);
-            break;
-        }
+        std::setvbuf(fp.get(), set_image_buffer, _IOFBF, sizeof set_image_buffer);
+        const int16_t r = plot_zoom_image(fp.get(), view.view_factor, k);
+        if (r < 0) break;
         show_name(k);
         set_scan_pause();
-        vpc::dos_fclose(fp);
     }
     text_mode();
 }
@@ -175,25 +171,20 @@ int16_t display_set_image(int16_t k) {
     if (l.sample_bits == 0) l.sample_bits = 8;
     if ((view.view_lines == 0 || view.view_samples == 0) && l.row_col_header == 0) return -1;
 
-    std::FILE* fp = open_in_dirs_rb(l.image_pointer);
-    if (!fp) return -1;
+    const vpc::dos_file file(open_in_dirs_rb(l.image_pointer));
+    if (!file) return -1;
+    std::FILE* const fp = file.get();
     std::setvbuf(fp, set_image_buffer, _IOFBF, sizeof set_image_buffer);
     if (l.row_col_header == 1) {
         int16_t lines = 0, samples = 0;
         const bool read = read_int16(fp, lines) && read_int16(fp, samples);
-        if (!read || lines < 1 || samples < 1) {
-            vpc::dos_fclose(fp);
-            return -1;
-        }
+        if (!read || lines < 1 || samples < 1) return -1;
         l.image_lines = view.view_lines = lines;
         l.line_samples = view.view_samples = samples;
     } else if (l.header_bytes > 0) {
-        std::fseek(fp, long(l.header_bytes), SEEK_SET);
+        if (std::fseek(fp, long(l.header_bytes), SEEK_SET) != 0) return -1;
     }
-    if (l.image_lines < 1 || l.line_samples < 1) {
-        vpc::dos_fclose(fp);
-        return -1;
-    }
+    if (l.image_lines < 1 || l.line_samples < 1) return -1;
     const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
     view.reduction = g;
     view.view_lines = int16_t(l.image_lines / g);
@@ -201,9 +192,7 @@ int16_t display_set_image(int16_t k) {
     l.reduction = g;
     last_factor = g;
     load_image_colours(l);
-    const int16_t result = plot_full_image(fp, g, k);
-    vpc::dos_fclose(fp);
-    return result;
+    return plot_full_image(fp, g, k);
 }
 
 int16_t open_set_image(int16_t k) {

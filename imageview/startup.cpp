@@ -108,7 +108,8 @@ bool split_menu_line(const std::string& line, char* name, char* text) {
 }
 
 int16_t read_menu_file(const char* name, std::string& error) {
-    std::FILE* f = open_in_dirs_rt(name);
+    vpc::dos_file file(open_in_dirs_rt(name));
+    std::FILE* const f = file.get();
     if (!f) {
         error = std::string("Could not open menu file '") + name + "' to read.\n";
         return -1;
@@ -143,7 +144,7 @@ int16_t read_menu_file(const char* name, std::string& error) {
         }
         const int16_t k = menu_entries.count;
         if (!split_menu_line(clean, menu_entries.names[k], menu_entries.texts[k])) {
-            vpc::dos_fclose(f);
+            file.close();
             error = "Menu file '" + std::string(name) + "', line " + std::to_string(line_number) +
                     ": the description name is longer than " + std::to_string(menu_name_field - 1) +
                     " characters.\n";
@@ -151,7 +152,7 @@ int16_t read_menu_file(const char* name, std::string& error) {
         }
         ++menu_entries.count;
     }
-    vpc::dos_fclose(f);
+    file.close();
     if (menu_entries.count == 0) {
         error = "No menu entries\n\n";
         return -1;
@@ -252,24 +253,19 @@ void run_slide_show() {
     for (const std::string& name : names) {
         if (read_label_file(name.c_str(), 0) != 1) continue;
         image_label& l = image_labels[0];
-        std::FILE* fp = open_in_dirs_rb(l.image_pointer);
+        vpc::dos_file file(open_in_dirs_rb(l.image_pointer));
+        std::FILE* const fp = file.get();
         if (!fp) continue;
         // Past the file's header; a size header replaces the description's.
         if (l.row_col_header == 1) {
             uint8_t b[4];
-            if (std::fread(b, 1, 4, fp) != 4) {
-                vpc::dos_fclose(fp);
-                continue;
-            }
+            if (std::fread(b, 1, 4, fp) != 4) continue;
             l.image_lines = int16_t(b[0] | (b[1] << 8));
             l.line_samples = int16_t(b[2] | (b[3] << 8));
         } else if (l.header_bytes > 0) {
-            std::fseek(fp, long(l.header_bytes), SEEK_SET);
+            if (std::fseek(fp, long(l.header_bytes), SEEK_SET) != 0) continue;
         }
-        if (l.image_lines < 1 || l.line_samples < 1) {
-            vpc::dos_fclose(fp);
-            continue;
-        }
+        if (l.image_lines < 1 || l.line_samples < 1) continue;
         const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
         view.reduction = g;
         view.view_lines = int16_t(l.image_lines / g);
@@ -279,12 +275,12 @@ void run_slide_show() {
         else if (set_palette('P', l.pal_pointer) < 0)
             set_palette('G', "");
         if (plot_full_image(fp, g, 0) < 0) {
-            vpc::dos_fclose(fp);
+            file.close();
             text_mode();
             return;
         }
         find_view_limits();
-        vpc::dos_fclose(fp);
+        file.close();
         graph_text(ui_colours.white, 2, 2, l.image_pointer, text_divisor, graph_font);
         slide_show_pause();
     }
@@ -357,14 +353,12 @@ int tarnu_main(int argc, const char* const* argv) {
     }
 
     if (direct_open) {
-        std::FILE* f = open_in_dirs_rb(direct_name);
-        if (!f) {
+        if (!vpc::dos_file(open_in_dirs_rb(direct_name))) {
             vpc::con_printf("Could not open '%s'.\n\n", direct_name);
             vpc::con_printf("Hit any key to continue.\n\n");
             wait_key();
             end_program();
         }
-        vpc::dos_fclose(f);
         std::memcpy(image_labels[current_slot].base_name, direct_name, sizeof direct_name);
     }
 

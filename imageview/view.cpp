@@ -123,8 +123,9 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
     if (file_rows != rows || file_columns != columns || rows < 1 || columns < 1 || rows > screen_height ||
         columns > screen_width)
         return 1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns) return 1;
-    std::fseek(f, 4, SEEK_SET);
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns ||
+        std::fseek(f, 4, SEEK_SET) != 0)
+        return 1;
     std::vector<uint8_t> row(static_cast<size_t>(columns));
     for (int16_t r = 0; r < rows; ++r) {
         if (std::fread(row.data(), 1, row.size(), f) != row.size()) return 1;
@@ -164,11 +165,12 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
 
     std::vector<file_stamp> images;
     bool images_known = false;
-    if (std::FILE* f = open_in_dirs_rb(name.c_str())) {
+    if (vpc::dos_file file(open_in_dirs_rb(name.c_str())); file) {
+        std::FILE* const f = file.get();
         images = images_read(fp, slot);
         images_known = true;
         const int16_t drawn = display_file_current(f, fp, label, images) ? draw_display_file(f, rows, columns) : 1;
-        vpc::dos_fclose(f);
+        file.close();
         if (drawn <= 0) return drawn;
         // Not usable (another size, short, older than the image, or one of
         // the files read): the image is drawn instead and the file written
@@ -204,12 +206,12 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     if (g == 1) return 0;
 
     if (!images_known) images = images_read(fp, slot);
-    std::FILE* out = create_in_dirs_except(name.c_str(), images);
+    const vpc::dos_file out(create_in_dirs_except(name.c_str(), images));
     if (!out) return 0;
     // A file left short by a failed write is not used again: its size does
     // not match and the image is drawn (and the file written) next time.
-    if (write_int16(out, rows) && write_int16(out, columns)) std::fwrite(shown.data(), 1, shown.size(), out);
-    vpc::dos_fclose(out);
+    if (write_int16(out.get(), rows) && write_int16(out.get(), columns))
+        std::fwrite(shown.data(), 1, shown.size(), out.get());
     return 0;
 }
 
@@ -442,7 +444,8 @@ int16_t display_image(int16_t slot) {
         return -1;
     }
 
-    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
+    vpc::dos_file file(open_in_dirs_rb(label.image_pointer));
+    std::FILE* const fp = file.get();
     if (!fp) {
         refuse_image(label, "the image file cannot be read (it is missing, or not a file).");
         return -1;
@@ -451,12 +454,10 @@ int16_t display_image(int16_t slot) {
     if (label.row_col_header == 1) {
         int16_t lines = 0, samples = 0;
         if (!read_int16(fp, lines) || !read_int16(fp, samples)) {
-            vpc::dos_fclose(fp);
             refuse_image(label, "the file is too short to hold its size header.");
             return -1;
         }
         if (lines < 1 || samples < 1) {
-            vpc::dos_fclose(fp);
             refuse_image(label, size_refused(lines, samples));
             return -1;
         }
@@ -464,10 +465,11 @@ int16_t display_image(int16_t slot) {
         label.line_samples = samples;
         view.view_lines = lines;
         view.view_samples = samples;
-    } else if (label.header_bytes > 0) {
-        std::fseek(fp, long(label.header_bytes), SEEK_SET);
+    } else if (label.header_bytes > 0 && std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) {
+        refuse_image(label, "the file cannot be positioned past its header.");
+        return -1;
     }
-    image_fp.fp = fp;
+    image_fp.fp = file.release();  // stays open as the shown image's stream
     image_fp.slot = slot;
 
     const bool shown = view.reduction != 1 && last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0;

@@ -103,14 +103,6 @@ int16_t clamp16(long v)
     return int16_t(v);
 }
 
-struct file_closer {
-    std::FILE* f;
-    ~file_closer()
-    {
-        if (f) vpc::dos_fclose(f);
-    }
-};
-
 const struct {
     const char* word;
     int slot;
@@ -242,10 +234,9 @@ int16_t color_index(const char* name)
 int16_t read_control(const char* path)
 {
     ec = editor_control{};
-    std::FILE* f = vpc::dos_fopen(path, "rb");
+    vpc::dos_file f(path, "rb");
     if (!f) return control_no_file;
-    file_closer closer{f};
-    token_stream ts(f);
+    token_stream ts(f.get());
     std::string tok;
 
     // Projection letter and start view.

@@ -33,28 +33,6 @@ const bool state_ready = [] {
     return true;
 }();
 
-// A file opened by DOS name, closed at the end of the scope.
-struct dos_file {
-    std::FILE* f = nullptr;
-    dos_file(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
-    ~dos_file()
-    {
-        if (f) vpc::dos_fclose(f);
-    }
-    dos_file(const dos_file&) = delete;
-    dos_file& operator=(const dos_file&) = delete;
-    explicit operator bool() const { return f != nullptr; }
-    // Closes now: false when a write had failed or the close does.
-    bool close()
-    {
-        if (!f) return true;
-        const bool ok = !std::ferror(f);
-        const bool closed = vpc::dos_fclose(f) == 0;
-        f = nullptr;
-        return ok && closed;
-    }
-};
-
 void close_file(std::FILE*& f)
 {
     if (f) vpc::dos_fclose(f);
@@ -115,12 +93,12 @@ void say_counts_differ(const std::string& line, int16_t bin_count, int16_t hdr_c
 // The count at the head of one line file; a message when it cannot be read.
 bool read_count_of(const std::string& file, int16_t& count)
 {
-    dos_file f(file, "rb");
+    vpc::dos_file f(file, "rb");
     if (!f) {
         vpc::con_printf("Could not open '%s' to read.\n\n", file.c_str());
         return false;
     }
-    const int16_t r = read_segment_total(f.f, count);
+    const int16_t r = read_segment_total(f.get(), count);
     if (r != line_ok) vpc::con_printf("The segment count of '%s': %s.\n\n", file.c_str(), line_error_text(r));
     return r == line_ok;
 }
@@ -348,8 +326,7 @@ int16_t write_raw(std::string& name, const std::string& line)
     // 2. the output name, asking before an existing file is replaced, again
     // for every other name typed while it names an existing file
     std::string path = name + ".raw";
-    while (std::FILE* probe = vpc::dos_fopen(path, "rt")) {
-        vpc::dos_fclose(probe);
+    while (vpc::dos_file(path, "rt")) {
         vpc::con_printf("\n\nFile '%s' already exits.  Do you want to overwrite it?  (y or n)\n\n", path.c_str());
         if (vpc::getch() == 'y') break;
         vpc::con_printf("Give new file name.\n");
@@ -364,11 +341,11 @@ int16_t write_raw(std::string& name, const std::string& line)
 
     // 4 (before the output is created, so that a missing line, or one whose
     // .bin and .hdr disagree, leaves any file of the output's name alone).
-    dos_file bin(line + ".bin", "rb");
-    dos_file hdr(line + ".hdr", "rb");
+    vpc::dos_file bin(line + ".bin", "rb");
+    vpc::dos_file hdr(line + ".hdr", "rb");
     int16_t bin_count = 0, hdr_count = 0;
-    if (!bin || !hdr || read_segment_total(bin.f, bin_count) != line_ok ||
-        read_segment_total(hdr.f, hdr_count) != line_ok) {
+    if (!bin || !hdr || read_segment_total(bin.get(), bin_count) != line_ok ||
+        read_segment_total(hdr.get(), hdr_count) != line_ok) {
         vpc::con_printf("Could not read the line files of '%s'.  Nothing is written.\n\n", line.c_str());
         return -1;
     }
@@ -379,14 +356,14 @@ int16_t write_raw(std::string& name, const std::string& line)
     }
 
     // 3. the output
-    dos_file out(path, "wt");
+    vpc::dos_file out(path, "wt");
     if (!out) {
         vpc::con_printf("Could not open '%s' to write.  Quiting -- changes will be lost.\n\n", path.c_str());
         return -1;
     }
     name = path;
 
-    dos_file atr(line + ".atr", "rb");
+    vpc::dos_file atr(line + ".atr", "rb");
     if (!atr) vpc::con_printf("\nNo attribute file found.\n");
 
     // 5. the segments
@@ -400,13 +377,13 @@ int16_t write_raw(std::string& name, const std::string& line)
         // Segments past the .bin count were added during the run: they have
         // no .hdr entry or attribute, and keep the last ones read.
         const bool original = i < bin_count;
-        if (original && read_index_entry(hdr.f, entry) != line_ok) {
+        if (original && read_index_entry(hdr.get(), entry) != line_ok) {
             vpc::con_printf("\nSegment %d of '%s.hdr': the file ends inside it.\n\n", i, line.c_str());
             result = -1;
             break;
         }
         if (!atr) attribute = i + 1;
-        else if (original && !binio::read_int32(atr.f, attribute) && !atr_short_told) {
+        else if (original && !binio::read_int32(atr.get(), attribute) && !atr_short_told) {
             vpc::con_printf("\n'%s.atr' ends at segment %d: the later segments keep the last attribute.\n",
                             line.c_str(), i);
             atr_short_told = true;
@@ -425,7 +402,7 @@ int16_t write_raw(std::string& name, const std::string& line)
             write = false;
             // A segment added during the run has no data in the line files.
             if (deleted_file && original) {
-                const int16_t d = read_bin_data(bin.f, entry.offset, s);
+                const int16_t d = read_bin_data(bin.get(), entry.offset, s);
                 if (d == line_ok)
                     write_raw_segment(deleted_file, skarvel_raw_format, s.attribute, s.points.data(),
                                       int32_t(s.points.size()), dlat, dlon);
@@ -434,7 +411,7 @@ int16_t write_raw(std::string& name, const std::string& line)
                                     line.c_str(), line_error_text(d));
             }
         } else if (original) {
-            r = read_bin_data(bin.f, entry.offset, s);
+            r = read_bin_data(bin.get(), entry.offset, s);
             ++unchanged;
         } else {
             // A live segment that the output cannot hold: the text is incomplete.
@@ -449,7 +426,7 @@ int16_t write_raw(std::string& name, const std::string& line)
             break;
         }
         if (write)
-            write_raw_segment(out.f, skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
+            write_raw_segment(out.get(), skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
                               dlat, dlon);
         vpc::con_printf("%c%d + %d + %d = %d of %d", 13, unchanged, changed, gone, unchanged + changed + gone,
                         int(segment_count));
@@ -458,7 +435,7 @@ int16_t write_raw(std::string& name, const std::string& line)
     // 6. the summary
     vpc::con_printf("\nPrinted %d lines into '%s'-- %d line(s) changed and %d deleted.\n\n", unchanged + changed,
                     path.c_str(), changed, gone);
-    std::fputs(skarvel_raw_format.after_last, out.f);
+    std::fputs(skarvel_raw_format.after_last, out.get());
     if (!out.close()) {
         vpc::con_printf("Could not write '%s': it is incomplete.\n\n", path.c_str());
         result = -1;
@@ -470,13 +447,14 @@ int16_t write_raw(std::string& name, const std::string& line)
 int16_t write_attribute(working_segment& buf, const std::string& line, int16_t i, int32_t attribute)
 {
     if (i < 0 || segment_state[i] >= 0) return -1;
-    dos_file atr(line + ".atr", "r+b");
+    vpc::dos_file atr(line + ".atr", "r+b");
     if (!atr) return -1;
     // Only an attribute that exists is replaced: writing past the end would
     // fill the gap with zeros.
     int32_t old;
-    if (read_attribute_at(atr.f, i, old) != line_ok) return -1;
-    if (std::fseek(atr.f, 4L * i, SEEK_SET) != 0 || !binio::write_int32(atr.f, attribute) || !atr.close()) return -1;
+    if (read_attribute_at(atr.get(), i, old) != line_ok) return -1;
+    if (std::fseek(atr.get(), 4L * i, SEEK_SET) != 0 || !binio::write_int32(atr.get(), attribute) || !atr.close())
+        return -1;
     buf.attribute = attribute;
     return 0;
 }

@@ -26,19 +26,6 @@ float view_min_lat = 0, view_max_lat = 0, view_min_lon = 0, view_max_lon = 0;
 
 namespace {
 
-// A file opened by DOS name, closed at the end of the scope.
-struct line_file {
-    std::FILE* f = nullptr;
-    line_file(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
-    ~line_file()
-    {
-        if (f) vpc::dos_fclose(f);
-    }
-    line_file(const line_file&) = delete;
-    line_file& operator=(const line_file&) = delete;
-    explicit operator bool() const { return f != nullptr; }
-};
-
 [[noreturn]] void end_run()
 {
     close_work_files();
@@ -122,10 +109,10 @@ bool outside_box(const float box[4])
 // Reads the count at the head of <line>.bin: the count, or -1.
 int16_t bin_count(const char* line)
 {
-    line_file bin(std::string(line) + ".bin", "rb");
+    vpc::dos_file bin(std::string(line) + ".bin", "rb");
     if (!bin) return -1;
     int16_t n = 0;
-    return read_segment_total(bin.f, n) == line_ok ? n : -1;
+    return read_segment_total(bin.get(), n) == line_ok ? n : -1;
 }
 
 }  // namespace
@@ -280,13 +267,13 @@ void view_window()
 int16_t plot_line(int16_t colour, const char* line, int16_t mode)
 {
     const std::string base(line);
-    line_file bin(base + ".bin", "rb");
+    vpc::dos_file bin(base + ".bin", "rb");
     if (!bin) return -1;
-    line_file hdr(base + ".hdr", "rb");
+    vpc::dos_file hdr(base + ".hdr", "rb");
     if (!hdr) return -1;
     int16_t count = 0, hdr_count = 0;
-    if (read_segment_total(bin.f, count) != line_ok) return -1;
-    if (read_segment_total(hdr.f, hdr_count) != line_ok) return -1;
+    if (read_segment_total(bin.get(), count) != line_ok) return -1;
+    if (read_segment_total(hdr.get(), hdr_count) != line_ok) return -1;
 
     if (mode == 1) {
         segment_count = count;
@@ -309,7 +296,7 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
         segment_index_entry e{};
         bool have_entry = false;
         if (hdr_left) {
-            have_entry = read_index_entry(hdr.f, e) == line_ok;
+            have_entry = read_index_entry(hdr.get(), e) == line_ok;
             hdr_left = have_entry;
         }
         const bool from_temp = mode == 2 && state >= 0;
@@ -338,12 +325,12 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
             continue;
         }
         line_segment head{};
-        if (seek_line_file(bin.f, e.offset) != line_ok || read_segment_head(bin.f, head) != line_ok) continue;
+        if (seek_line_file(bin.get(), e.offset) != line_ok || read_segment_head(bin.get(), head) != line_ok) continue;
         // Points are read in chunks, so a segment of any length is drawn.
         int32_t left = head.npts;
         while (left > 0) {
             const int16_t n = int16_t(std::min<int32_t>(left, max_segment_points));
-            if (read_points(bin.f, n, chunk) != line_ok) break;
+            if (read_points(bin.get(), n, chunk) != line_ok) break;
             draw_points(chunk, n, dlat, dlon, colour, have_prev, px, py);
             left -= n;
         }
@@ -391,13 +378,13 @@ int16_t plot_segment(working_segment& buf, int16_t line_colour, int16_t marker_c
         if (read_temp_record(position, buf) != line_ok) return -1;
     } else {
         const std::string base(line);
-        line_file bin(base + ".bin", "rb");
+        vpc::dos_file bin(base + ".bin", "rb");
         if (!bin) return -1;
         static working_segment loaded;
-        if (load_bin_segment(bin.f, position, loaded) != line_ok) return -1;
+        if (load_bin_segment(bin.get(), position, loaded) != line_ok) return -1;
         int32_t attribute = 9999;
-        line_file atr(base + ".atr", "rb");
-        if (atr && read_attribute_at(atr.f, i, attribute) != line_ok) attribute = 9999;
+        vpc::dos_file atr(base + ".atr", "rb");
+        if (atr && read_attribute_at(atr.get(), i, attribute) != line_ok) attribute = 9999;
         buf.npts = loaded.npts;
         std::copy(loaded.box, loaded.box + 4, buf.box);
         std::copy(loaded.points, loaded.points + loaded.npts, buf.points);

@@ -15,27 +15,9 @@
 
 namespace {
 
-struct dos_stream {
-    std::FILE* f = nullptr;
-    dos_stream(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
-    ~dos_stream() { close(); }
-    dos_stream(const dos_stream&) = delete;
-    dos_stream& operator=(const dos_stream&) = delete;
-    explicit operator bool() const { return f != nullptr; }
-    // Closes now: false when a write had failed or the close does.
-    bool close()
-    {
-        if (!f) return true;
-        const bool ok = !std::ferror(f);
-        const bool closed = vpc::dos_fclose(f) == 0;
-        f = nullptr;
-        return ok && closed;
-    }
-};
-
 bool file_exists(const std::string& name)
 {
-    dos_stream probe(name, "r");
+    vpc::dos_file probe(name, "r");
     return bool(probe);
 }
 
@@ -68,10 +50,10 @@ bool shift_point(const char* text, int16_t* x, int16_t* y, double* lat, double* 
 int16_t prune_inside(double west, double east, double south, double north)
 {
     const std::string line = edited_name();
-    dos_stream hdr(line + ".hdr", "rb");
+    vpc::dos_file hdr(line + ".hdr", "rb");
     if (!hdr) return -1;
     int16_t original = 0;
-    if (read_segment_total(hdr.f, original) != line_ok) original = 0;
+    if (read_segment_total(hdr.get(), original) != line_ok) original = 0;
     char text[80];
     std::snprintf(text, sizeof text, "working %d segments (%d are original)", segment_count, original);
     prompt_line prompt(text);
@@ -80,7 +62,7 @@ int16_t prune_inside(double west, double east, double south, double north)
     bool hdr_ok = true;
     for (int16_t i = 0; i < segment_count; ++i) {
         segment_index_entry entry{};
-        const bool indexed = hdr_ok && i < original && (hdr_ok = read_index_entry(hdr.f, entry) == line_ok);
+        const bool indexed = hdr_ok && i < original && (hdr_ok = read_index_entry(hdr.get(), entry) == line_ok);
         const int16_t state = segment_state[i];
         if (state == state_deleted) continue;
         float box[4];
@@ -146,12 +128,12 @@ int16_t save_screen_image(const char* prompt)
     prompt_line shown(prompt ? prompt : "");
 
     if (!file_exists("kv.pal")) {
-        dos_stream pal("kv.pal", "w");
+        vpc::dos_file pal("kv.pal", "w");
         if (!pal) return -1;
         for (int i = 0; i < 16; ++i)
-            std::fprintf(pal.f, "%3d %3d %3d %3d\n", i, builtin_palette[i].red, builtin_palette[i].green,
+            std::fprintf(pal.get(), "%3d %3d %3d %3d\n", i, builtin_palette[i].red, builtin_palette[i].green,
                          builtin_palette[i].blue);
-        for (int i = 16; i < 256; ++i) std::fprintf(pal.f, "%3d 255 255 255\n", i);
+        for (int i = 16; i < 256; ++i) std::fprintf(pal.get(), "%3d 255 255 255\n", i);
         if (!pal.close()) {
             vpc::dos_remove("kv.pal");
             return -1;
@@ -173,14 +155,14 @@ int16_t save_screen_image(const char* prompt)
 
     const int16_t rows = full_height, columns = screen_width;
     {
-        dos_stream out(lbl, "w");
+        vpc::dos_file out(lbl, "w");
         if (!out) return -1;
-        std::fprintf(out.f, "FILE_TYPE          = IMAGE\n");
-        std::fprintf(out.f, "IMAGE_LINES        =  %3d\n", rows);
-        std::fprintf(out.f, "LINE_SAMPLES       =  %3d\n", columns);
-        std::fprintf(out.f, "IMAGE_POINTER      = '%s'\n", dat.c_str());
-        std::fprintf(out.f, "PAL_POINTER        = 'kv.pal'\n");
-        std::fprintf(out.f, "PALETTE_POINTER    = 'kv.pal'\n");
+        std::fprintf(out.get(), "FILE_TYPE          = IMAGE\n");
+        std::fprintf(out.get(), "IMAGE_LINES        =  %3d\n", rows);
+        std::fprintf(out.get(), "LINE_SAMPLES       =  %3d\n", columns);
+        std::fprintf(out.get(), "IMAGE_POINTER      = '%s'\n", dat.c_str());
+        std::fprintf(out.get(), "PAL_POINTER        = 'kv.pal'\n");
+        std::fprintf(out.get(), "PALETTE_POINTER    = 'kv.pal'\n");
         if (!out.close()) {
             vpc::dos_remove(lbl);
             return -1;
@@ -188,13 +170,13 @@ int16_t save_screen_image(const char* prompt)
     }
 
     // A description is only left behind with its complete image.
-    dos_stream out(dat, "wb");
+    vpc::dos_file out(dat, "wb");
     bool ok = bool(out);
     std::vector<uint8_t> row(size_t(std::max<int16_t>(columns, 1)), 0);
     for (int16_t r = 0; ok && r < rows; ++r) {
         std::fill(row.begin(), row.end(), 0);
         if (columns > 0) read_span(0, 0, int16_t(columns - 1), r, row.data());
-        ok = std::fwrite(row.data(), 1, size_t(columns), out.f) == size_t(columns);
+        ok = std::fwrite(row.data(), 1, size_t(columns), out.get()) == size_t(columns);
     }
     if (!out.close() || !ok) {
         vpc::dos_remove(dat);

@@ -13,23 +13,6 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 
-namespace {
-
-// A line file opened by DOS name, closed at the end of the scope.
-struct dos_stream {
-    std::FILE* f = nullptr;
-    dos_stream(const std::string& name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
-    ~dos_stream()
-    {
-        if (f) vpc::dos_fclose(f);
-    }
-    dos_stream(const dos_stream&) = delete;
-    dos_stream& operator=(const dos_stream&) = delete;
-    explicit operator bool() const { return f != nullptr; }
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------- prompts and pointing
 
 // One key; an extended key is read whole and gives 0.
@@ -129,12 +112,12 @@ void cursor_mark::erase()
 int16_t search_segment(const char* line, int32_t* position, int16_t* x, int16_t* y)
 {
     const std::string base(line);
-    dos_stream bin(base + ".bin", "rb");
+    vpc::dos_file bin(base + ".bin", "rb");
     if (!bin) return -1;
-    dos_stream hdr(base + ".hdr", "rb");
+    vpc::dos_file hdr(base + ".hdr", "rb");
     if (!hdr) return -1;
     int16_t hdr_count = 0;
-    if (read_segment_total(hdr.f, hdr_count) != line_ok) return -1;
+    if (read_segment_total(hdr.get(), hdr_count) != line_ok) return -1;
 
     double best = pick_radius_squared;
     int16_t best_segment = -1;
@@ -146,7 +129,7 @@ int16_t search_segment(const char* line, int32_t* position, int16_t* x, int16_t*
         if (esc_waiting()) return -2;
         // The .hdr entries are read in step with the segments they index.
         segment_index_entry entry{};
-        const bool indexed = hdr_ok && i < hdr_count && (hdr_ok = read_index_entry(hdr.f, entry) == line_ok);
+        const bool indexed = hdr_ok && i < hdr_count && (hdr_ok = read_index_entry(hdr.get(), entry) == line_ok);
         const int16_t state = segment_state[i];
         if (state == state_deleted) continue;
 
@@ -169,9 +152,10 @@ int16_t search_segment(const char* line, int32_t* position, int16_t* x, int16_t*
         if (box_outside_view(head.box)) continue;
         if (!source) {
             line_segment bin_head{};
-            if (seek_line_file(bin.f, offset) != line_ok || read_segment_head(bin.f, bin_head) != line_ok) continue;
+            if (seek_line_file(bin.get(), offset) != line_ok || read_segment_head(bin.get(), bin_head) != line_ok)
+                continue;
             head.npts = bin_head.npts;
-            source = bin.f;
+            source = bin.get();
         }
         points.resize(size_t(head.npts));
         if (read_points(source, head.npts, points.data()) != line_ok) continue;

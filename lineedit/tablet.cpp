@@ -365,8 +365,9 @@ int16_t tablet_digitize(const char* base, int16_t colour, char letter)
     tablet_mapping m{};
     if (!tablet_map_for(counts_per_inch(letter), tablet_fit::round, m)) return -1;
     const std::string name = std::string(base) + ".xyc";
-    std::FILE* out = vpc::dos_fopen(name, "wt");
-    if (!out) return -1;
+    vpc::dos_file out_file(name, "wt");
+    if (!out_file) return -1;
+    std::FILE* out = out_file.get();
     puck_marker marker(3, true, colour);
     start_tracking(letter);
 
@@ -383,7 +384,7 @@ int16_t tablet_digitize(const char* base, int16_t colour, char letter)
     for (;;) {
         if (esc_key_waiting()) {
             marker.erase();
-            vpc::dos_fclose(out);
+            out_file.close();
             return 1;
         }
         const tablet_report r = read_report();

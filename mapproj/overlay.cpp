@@ -29,26 +29,7 @@ constexpr double pixel_clip = 16383.0;
 // needs about a thousand).
 constexpr int32_t chord_limit = 20000;
 
-// A file opened through the DOS layer, closed when it goes out of scope.
-struct dos_file {
-    std::FILE* f = nullptr;
-    bool failed = false;
-    dos_file() = default;
-    dos_file(const char* name, const char* mode) : f(vpc::dos_fopen(name, mode)) {}
-    dos_file(const dos_file&) = delete;
-    dos_file& operator=(const dos_file&) = delete;
-    ~dos_file() { close(); }
-    // false when a write failed or the close did.
-    bool close()
-    {
-        if (f != nullptr) {
-            if (std::ferror(f) != 0) failed = true;
-            if (vpc::dos_fclose(f) != 0) failed = true;
-            f = nullptr;
-        }
-        return !failed;
-    }
-};
+using vpc::dos_file;
 
 bool in_window_i(int32_t x, int32_t y)
 {
@@ -415,8 +396,8 @@ int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_
     dos_file out;
     bool open_failed = false;
     if (file_flag == 1) {
-        out.f = vpc::dos_fopen("graticul.out", "w");
-        open_failed = out.f == nullptr;
+        out = dos_file("graticul.out", "w");
+        open_failed = !out;
     }
     int16_t result = 1;
     if (spacing < 1.0) {
@@ -425,7 +406,7 @@ int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_
         net_style st;
         st.line_colour = line_colour;
         st.label_colour = label_colour;
-        draw_net(font, st, spacing, out.f);
+        draw_net(font, st, spacing, out.get());
     }
     if (open_failed || !out.close()) return overlay_write_failed;
     return result;
@@ -455,12 +436,12 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
 {
     if (map < 0 || map >= map_file_count) return overlay_bad_args;
     dos_file in(map_file_names[map], "rb");
-    if (in.f == nullptr) return overlay_no_file;
+    if (!in) return overlay_no_file;
     dos_file sub;
     bool open_failed = false;
     if (copy == 1) {
-        sub.f = vpc::dos_fopen("submap.dat", "wb");
-        open_failed = sub.f == nullptr;
+        sub = dos_file("submap.dat", "wb");
+        open_failed = !sub;
     }
     // The square and the distances in 64 bits, so every step and every
     // window fits.
@@ -468,7 +449,7 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
     int32_t px = 0, py = 0;
     for (;;) {
         int16_t ilat = 0, ilon = 0;
-        if (!read_int16(in.f, ilat) || !read_int16(in.f, ilon)) break;
+        if (!read_int16(in.get(), ilat) || !read_int16(in.get(), ilon)) break;
         const double lat = ilat * 0.01;
         double lon = ilon * 0.01;
         if (lon > 180.0) lon -= 360.0;
@@ -481,9 +462,9 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
             draw_window_line(overlay_page, int16_t(px), int16_t(py), int16_t(ix), int16_t(iy), colour);
         px = ix;
         py = iy;
-        if (sub.f != nullptr) {
-            write_int16(sub.f, ilat);
-            write_int16(sub.f, ilon);
+        if (sub) {
+            write_int16(sub.get(), ilat);
+            write_int16(sub.get(), ilon);
         }
     }
     if (open_failed || !sub.close()) return overlay_write_failed;

@@ -308,10 +308,21 @@ std::FILE* dos_fopen(std::string_view dos_name, const char* mode)
 
 int dos_fclose(std::FILE* f)
 {
-    if (!f) return EOF;
+    // Only a file this layer holds is closed: closing a stranger's stream,
+    // or one twice, would be undefined.
     auto it = std::find(dos.open_files.begin(), dos.open_files.end(), f);
-    if (it != dos.open_files.end()) dos.open_files.erase(it);
+    if (!f || it == dos.open_files.end()) return EOF;
+    dos.open_files.erase(it);
     return std::fclose(f);
+}
+
+bool dos_file::close()
+{
+    if (!f_) return true;
+    const bool ok = std::ferror(f_) == 0;
+    const bool closed = dos_fclose(f_) == 0;
+    f_ = nullptr;
+    return ok && closed;
 }
 
 void dos_close_all()

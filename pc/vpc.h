@@ -141,9 +141,52 @@ std::string dos_host_path(std::string_view dos_name, bool for_create = false);
 // A name that is a directory fails. Files opened here are tracked for
 // dos_close_all.
 std::FILE* dos_fopen(std::string_view dos_name, const char* mode);
+// Closes a file that dos_fopen opened; EOF, and nothing closed, for any other
+// pointer (one it did not open, or one already closed).
 int dos_fclose(std::FILE* f);
 // Closes every file that dos_fopen opened.
 void dos_close_all();
+
+// A file opened by DOS name and owned: closed with dos_fclose at the end of
+// its scope. Movable, not copyable.
+class dos_file {
+public:
+    dos_file() = default;
+    dos_file(std::string_view dos_name, const char* mode) : f_(dos_fopen(dos_name, mode)) {}
+    // Takes over a file that dos_fopen opened.
+    explicit dos_file(std::FILE* f) : f_(f) {}
+    dos_file(dos_file&& o) noexcept : f_(o.release()) {}
+    dos_file& operator=(dos_file&& o) noexcept
+    {
+        if (this != &o) reset(o.release());
+        return *this;
+    }
+    dos_file(const dos_file&) = delete;
+    dos_file& operator=(const dos_file&) = delete;
+    ~dos_file() { close(); }
+
+    std::FILE* get() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    // Closes now (nothing to do when none is held): false when a write had
+    // failed or the flush and close do.
+    bool close();
+    // Closes what is held (its outcome not asked for) and holds f.
+    void reset(std::FILE* f = nullptr)
+    {
+        close();
+        f_ = f;
+    }
+    // Hands the file on, to be closed by its new holder.
+    std::FILE* release()
+    {
+        std::FILE* f = f_;
+        f_ = nullptr;
+        return f;
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+};
 // Removes and renames by DOS name; 0 on success, -1 on failure.
 int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);

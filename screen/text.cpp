@@ -110,11 +110,11 @@ namespace {
 bool read_font_file(uint16_t* font)
 {
     if (!font) return false;
-    std::FILE* f = vpc::dos_fopen("font.hex", "rb");
+    vpc::dos_file f("font.hex", "rb");
     if (!f) return false;
     unsigned char bytes[2 * font_words];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    vpc::dos_fclose(f);
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f.get());
+    f.close();
     if (got != sizeof bytes) return false;
     for (int i = 0; i < font_words; ++i) font[i] = binio::get_uint16(bytes + 2 * i);
     return true;

@@ -253,6 +253,28 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
     EXPECT_EQ(c_file("s.xyd"), record(4, {{1, 2}, {3, 4}}));
 }
 
+// A work file that cannot take a record or the control points ends the
+// program rather than leave a part written.
+TEST_F(digitize, unwritable_work_files_end_the_program) {
+    write_file(drives.c / "ro.xyd", "");
+    write_file(drives.c / "ro.xyh", "");
+    write_file(drives.c / "ok.xyc", "1 2\n3 4\n*\n");
+    set_line({{1, 2}, {3, 4}});
+    EXPECT_EXIT(
+        {
+            append_segment(vpc::dos_fopen("ro.xyd", "rb"), 5, 2);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            load_xyc(vpc::dos_fopen("ok.xyc", "rb"), "ok.xyc", vpc::dos_fopen("ro.xyh", "rb"),
+                     vpc::dos_fopen("s.xyd", "w+b"));
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Empty entries and zooms change nothing: back to the loop.
 TEST_F(digitize, empty_entries_and_zoom_return_without_saving) {
     view.view_factor = 0;  // shown twice as large

@@ -139,6 +139,55 @@ TEST_F(dos_fixture, opens_files_not_directories_nor_missing_drives)
     EXPECT_TRUE(fs::exists(c / "Imgs"));
 }
 
+// Only a file that dos_fopen opened, and only once, is closed; the owning
+// type closes at the end of its scope and reports a failed write.
+TEST_F(dos_fixture, close_refuses_strangers_and_reports_write_errors)
+{
+    std::FILE* stranger = std::tmpfile();
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_EQ(vpc::dos_fclose(stranger), EOF);
+    EXPECT_EQ(vpc::dos_fclose(nullptr), EOF);
+    EXPECT_EQ(std::fputs("still open", stranger), 1);  // not closed by the refusal
+    EXPECT_EQ(std::fclose(stranger), 0);
+
+    std::FILE* f = vpc::dos_fopen("C:TOP.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vpc::dos_fclose(f), 0);
+    EXPECT_EQ(vpc::dos_fclose(f), EOF);  // already closed
+
+    {
+        vpc::dos_file out("d:\\kept.dat", "wb");
+        ASSERT_TRUE(out);
+        std::fputs("kept", out.get());
+        vpc::dos_file moved(std::move(out));
+        EXPECT_FALSE(out);
+        EXPECT_TRUE(moved);
+    }
+    EXPECT_EQ(read_file(d / "kept.dat"), "kept");
+    vpc::dos_file handed("C:TOP.TXT", "rb");
+    std::FILE* h = handed.release();
+    EXPECT_FALSE(handed);
+    EXPECT_TRUE(handed.close());  // nothing held
+    EXPECT_EQ(vpc::dos_fclose(h), 0);
+
+    // A write to a file opened for reading fails: close says so.
+    vpc::dos_file read_only("C:TOP.TXT", "rb");
+    ASSERT_TRUE(read_only);
+    std::fputc('x', read_only.get());
+    EXPECT_FALSE(read_only.close());
+    EXPECT_FALSE(read_only);
+    EXPECT_EQ(read_file(c / "top.txt"), "top");
+    // A write that fails only when flushed at the close.
+    if (fs::exists("/dev/full")) {
+        ::setenv("VPC_DRIVE_E", "/dev", 1);
+        vpc::dev::dos_reset_from_settings();
+        vpc::dos_file full("E:\\full", "wb");
+        ASSERT_TRUE(full);
+        std::fputs("lost", full.get());
+        EXPECT_FALSE(full.close());
+    }
+}
+
 // Without a mapping, C: is the directory the program started in.
 TEST_F(dos_fixture, drive_c_defaults_to_start_directory)
 {
