@@ -14,6 +14,7 @@
 #include "imageview/state.h"
 #include "imageview/view.h"
 #include "pc/vpc.h"
+#include "screen/clip.h"
 #include "screen/draw.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
@@ -73,27 +74,7 @@ void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour) 
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     auto inside = [](double v) { return v >= -lim && v <= lim; };
     if (!(inside(x0) && inside(y0) && inside(x1) && inside(y1))) {
-        double t0 = 0, t1 = 1;
-        const double dx = x1 - x0, dy = y1 - y0;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {x0 + lim, lim - x0, y0 + lim, lim - y0};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0) return;
-                continue;
-            }
-            const double r = q[i] / p[i];
-            if (p[i] < 0) {
-                if (r > t1) return;
-                if (r > t0) t0 = r;
-            } else {
-                if (r < t0) return;
-                if (r < t1) t1 = r;
-            }
-        }
-        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-        const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+        if (!clip_segment(x0, y0, x1, y1, -lim, -lim, lim, lim)) return;
     }
     draw_line(0, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), colour);
 }
