@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/popup.h"
@@ -16,6 +15,7 @@
 #include "pc/vpc.h"
 #include "screen/clip.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
 #include "pc/binio.h"
@@ -38,16 +38,6 @@ struct line_file_pair {
 
 // The .bin stream's buffer: points are read one at a time.
 char bin_stream_buffer[8192];
-
-// True when the key waiting after a segment is Esc; other keys are dropped
-// (an extended key with its scan code).
-bool esc_after_segment() {
-    if (!ui_kbhit()) return false;
-    const int k = ui_getch();
-    if (k == 27) return true;
-    if (k == 0 && ui_kbhit()) ui_getch();
-    return false;
-}
 
 bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
@@ -125,7 +115,7 @@ int16_t plot_line_file(const char* name, int16_t colour) {
                 px = tx, py = ty, pcol = col, prow = row;
             }
         }
-        if (esc_after_segment()) return -2;
+        if (esc_dropping_others()) return -2;
     }
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "screen/clip.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 
 int16_t full_width = 0;
 int16_t full_height = 0;
@@ -111,17 +112,6 @@ void plot_edge(double x0, double y0, double x1, double y1, int16_t colour)
             return;
     }
     draw_line(0, to_pixel(x0), to_pixel(y0), to_pixel(x1), to_pixel(y1), colour);
-}
-
-bool esc_waiting()
-{
-    if (!vpc::kbhit()) return false;
-    int c = vpc::getch();
-    if (c == 0) {
-        vpc::getch();  // the scan code of an extended key
-        return false;
-    }
-    return c == key_esc;
 }
 
 bool box_outside_view(const float box[4]) { return outside_box(box); }
@@ -268,7 +258,7 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
     int16_t drawn = 0;
     bool hdr_left = true;
     for (int16_t i = 0; i < count; ++i) {
-        if (esc_waiting()) return -2;
+        if (esc_dropping_others()) return -2;
         const int16_t state = mode == 0 ? state_outside : segment_state[i];
         if (mode == 1) segment_state[i] = state_outside;
         // Segments made during the run have no .hdr entry: their data is in the work file.
@@ -334,7 +324,7 @@ int16_t plot_map(double pixsize, double clat, double clon, int16_t mode)
     }
     char text[160];
     for (int16_t b = 0; b < background_count; ++b) {
-        if (esc_waiting()) return -1;
+        if (esc_dropping_others()) return -1;
         const char* name = line_name(background_lines[b]);
         std::snprintf(text, sizeof text, "Plotting Line '%s'", name);
         show_prompt(text, colour_prompt_field, colour_text);
