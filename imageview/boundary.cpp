@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/popup.h"
@@ -14,7 +13,9 @@
 #include "imageview/state.h"
 #include "imageview/view.h"
 #include "pc/vpc.h"
+#include "screen/clip.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
 #include "pc/binio.h"
@@ -27,16 +28,6 @@ using binio::read_int32;
 
 // The .bin stream's buffer: points are read one at a time.
 char bin_stream_buffer[8192];
-
-// True when the key waiting after a segment is Esc; other keys are dropped
-// (an extended key with its scan code).
-bool esc_after_segment() {
-    if (!ui_kbhit()) return false;
-    const int k = ui_getch();
-    if (k == 27) return true;
-    if (k == 0 && ui_kbhit()) ui_getch();
-    return false;
-}
 
 bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
@@ -63,27 +54,7 @@ void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour) 
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     auto inside = [](double v) { return v >= -lim && v <= lim; };
     if (!(inside(x0) && inside(y0) && inside(x1) && inside(y1))) {
-        double t0 = 0, t1 = 1;
-        const double dx = x1 - x0, dy = y1 - y0;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {x0 + lim, lim - x0, y0 + lim, lim - y0};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0) return;
-                continue;
-            }
-            const double r = q[i] / p[i];
-            if (p[i] < 0) {
-                if (r > t1) return;
-                if (r > t0) t0 = r;
-            } else {
-                if (r < t0) return;
-                if (r < t1) t1 = r;
-            }
-        }
-        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-        const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+        if (!clip_segment(x0, y0, x1, y1, -lim, -lim, lim, lim)) return;
     }
     draw_line(0, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), colour);
 }
@@ -135,7 +106,7 @@ int16_t plot_line_file(const char* name, int16_t colour) {
                 px = tx, py = ty, pcol = col, prow = row;
             }
         }
-        if (esc_after_segment()) return -2;
+        if (esc_dropping_others()) return -2;
     }
     return 1;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/scaling.h"
 #include "imageview/search_dirs.h"
@@ -16,6 +15,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "pc/binio.h"
 
 namespace {
@@ -58,17 +58,6 @@ bool read_line_and_skip(std::FILE* f, uint8_t* buf, size_t line_bytes, int32_t s
     }
     if (std::fread(buf, 1, line_bytes, f) != line_bytes) return false;
     return skip_lines <= 0 || std::fseek(f, long(int64_t(line_bytes) * skip_lines), SEEK_CUR) == 0;
-}
-
-// Takes one waiting key: true for Esc; other keys are dropped.
-bool esc_dropping_keys() {
-    if (!ui_kbhit()) return false;
-    const int k = ui_getch();
-    if (k == 0) {
-        ui_getch();
-        return false;
-    }
-    return k == 27;
 }
 
 // Per channel, the share of the cube entry of each 8-bit sample.
@@ -125,7 +114,7 @@ int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
         for (int c = 0; c < 3; ++c)
             whole = std::fread(in[c].data(), 1, in[c].size(), files[c].f.get()) == in[c].size() && whole;
         if (!whole) break;
-        if (esc_dropping_keys()) return -2;
+        if (esc_dropping_others()) return -2;
         for (size_t i = 0; i < out.size(); ++i) out[i] = cube.entry(in[0][i], in[1][i], in[2][i]);
         write_row(r, out.data(), columns);
     }
@@ -219,7 +208,7 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
         for (int c = 0; c < 3; ++c)
             whole = read_line_and_skip(files[c].f.get(), rows[c].data(), line_bytes[c], g - 1, block_bytes[c]) && whole;
         if (!whole) break;
-        if (esc_dropping_keys()) return -2;
+        if (esc_dropping_others()) return -2;
         for (int32_t i = 0; i < samples; ++i) {
             const size_t sample = size_t(i) * size_t(g);
             uint8_t v[3];

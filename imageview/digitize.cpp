@@ -10,7 +10,6 @@
 
 #include "imageview/boundary.h"
 #include "imageview/digitize_edit.h"
-#include "imageview/keys.h"
 #include "imageview/palette.h"
 #include "imageview/state.h"
 #include "imageview/search_dirs.h"
@@ -19,6 +18,7 @@
 #include "screen/dialogs.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "screen/menubar.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
@@ -52,16 +52,6 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
     for (int k = 0; k < n; ++k)
         if (!read_float64(f, Y[k])) return -1;
     return 1;
-}
-
-// Takes a waiting key: true for Esc; any other key is dropped (an extended
-// key with its scan code).
-bool esc_pressed() {
-    if (!ui_kbhit()) return false;
-    const int k = ui_getch();
-    if (k == 27) return true;
-    if (k == 0 && ui_kbhit()) ui_getch();
-    return false;
 }
 
 // Leaves graphics mode, prints the message and ends the program.
@@ -534,7 +524,7 @@ int16_t plot_all_segments(std::FILE* segments) {
             const double y = std::trunc(image_y_to_screen(scratch_line.Y[k]));
             if (k > 0) draw_view_line(x, y, px, py, attr);
             px = x, py = y;
-            if (k < n - 1 && esc_pressed()) return -2;
+            if (k < n - 1 && esc_dropping_others()) return -2;
         }
     }
     return count;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/scaling.h"
@@ -16,6 +15,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "screen/text.h"
 
 int32_t histogram_counts[256] = {};

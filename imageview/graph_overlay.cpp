@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/popup.h"
@@ -19,6 +18,7 @@
 #include "pc/vpc.h"
 #include "screen/chooser.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 #include "screen/text.h"
 
 int16_t (*symbol_rows)[symbol_col_count] = nullptr;
@@ -99,15 +99,6 @@ int16_t next_section(grf_reader& r) {
     std::vector<std::string> t;
     r.line(t, std::numeric_limits<size_t>::max());
     return graph_type("TYPE", word(t, 0).c_str(), word(t, 1).c_str());
-}
-
-// Drops a waiting key: true when it was Esc.
-bool esc_pressed() {
-    if (!ui_kbhit()) return false;
-    const int k = ui_getch();
-    if (k == 27) return true;
-    if (k == 0 && ui_kbhit()) ui_getch();
-    return false;
 }
 
 // View position of a point, truncated to whole pixels in 32 bits.
@@ -292,7 +283,7 @@ int16_t plot_rectangle_text(std::FILE* fp) {
         const std::string label = tok;
         std::string lat, lon, unused;
         if (!r.token(lat) || !r.token(lon) || !r.token(unused)) return -1;
-        if (esc_pressed()) return -2;
+        if (esc_dropping_others()) return -2;
         if (!(lo <= scale && scale < hi)) continue;
         int32_t x = 0, y = 0;
         point_on_view(double_of(lat), double_of(lon), x, y);

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/palette.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
 

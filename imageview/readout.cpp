@@ -6,7 +6,6 @@
 #include <string>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/popup.h"
@@ -17,6 +16,7 @@
 #include "screen/dialogs.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "screen/text.h"
 
 namespace {

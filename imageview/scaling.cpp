@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/search_dirs.h"
 #include "imageview/sets.h"
 #include "imageview/state.h"
 #include "imageview/view.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 #include "screen/pickers.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

@@ -6,7 +6,6 @@
 
 #include "imageview/composite.h"
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
 #include "imageview/scaling.h"
@@ -17,6 +16,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "screen/pickers.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

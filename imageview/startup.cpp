@@ -8,7 +8,6 @@
 
 #include "imageview/command_loop.h"
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/search_dirs.h"
@@ -20,6 +19,7 @@
 #include "screen/draw.h"
 #include "screen/driver.h"
 #include "screen/host_profile.h"
+#include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/pickers.h"
 #include "screen/text.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "imageview/display.h"
-#include "imageview/keys.h"
 #include "imageview/label.h"
 #include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
@@ -19,6 +18,7 @@
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 #include "pc/binio.h"
 
 view_state view;
@@ -129,7 +129,7 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
     std::vector<uint8_t> row(static_cast<size_t>(columns));
     for (int16_t r = 0; r < rows; ++r) {
         if (std::fread(row.data(), 1, row.size(), f) != row.size()) return 1;
-        if (esc_waiting()) return -2;
+        if (esc_keeping_others()) return -2;
         write_span(0, 0, int16_t(columns - 1), r, row.data());
     }
     return 0;
@@ -193,7 +193,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
 
     for (int16_t r = 0; r < rows; ++r) {
         if (!read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
-        if (esc_waiting()) return -2;
+        if (esc_keeping_others()) return -2;
         // Every g-th sample (its high byte for 16 bits), packed to the front.
         uint8_t* row = line.data();
         const size_t stride = size_t(g) * size_t(b), high = size_t(b) - 1;
@@ -251,7 +251,7 @@ int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
         const int64_t image_line = int64_t(origin_line) + int64_t(r) * line_step;
         const int64_t offset = (image_line * label.line_samples + origin_sample) * b + header;
         if (!read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
-        if (esc_waiting()) return -2;
+        if (esc_keeping_others()) return -2;
         if (b == 2) pack_high_bytes(row.data(), count);
         if (f > 1) {
             for (int32_t c = 0; c < samples; ++c) row[size_t(c)] = row[size_t(c) * size_t(f)];

@@ -9,6 +9,7 @@
 #include "lineedit/map_display.h"
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
+#include "screen/clip.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
 #include "screen/text.h"

@@ -149,9 +149,6 @@ int16_t plot_segment(working_segment& buf, int16_t line_colour, int16_t marker_c
                      int32_t position, int16_t i);
 void draw_segment(const working_segment& buf, int16_t line_colour, int16_t marker_colour);
 
-// Esc waiting in the keyboard: reads one waiting key; true when it was Esc.
-bool esc_waiting();
-
 // ---------------------------------------------------------------- command loop (command_loop.cpp)
 
 struct zoom_entry {

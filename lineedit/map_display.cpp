@@ -8,8 +8,10 @@
 
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
+#include "screen/clip.h"
 #include "screen/draw.h"
 #include "screen/driver.h"
+#include "screen/keys.h"
 
 int16_t full_width = 0;
 int16_t full_height = 0;
@@ -34,41 +36,6 @@ namespace {
 
 // Projected coordinates farther off than this are clipped before drawing.
 constexpr double near_limit = 8192.0;
-
-}  // namespace
-
-// Liang-Barsky clip of the segment to the rectangle; false when it misses.
-bool clip_segment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
-                  double ymax)
-{
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-    }
-    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
-    const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
-    x0 = ax;
-    y0 = ay;
-    x1 = bx;
-    y1 = by;
-    return true;
-}
-
-namespace {
 
 // Projects one point into pixels (truncated later by the caller).
 void project(const line_point& p, double dlat, double dlon, double& x, double& y)
@@ -132,17 +99,6 @@ void plot_edge(double x0, double y0, double x1, double y1, int16_t colour)
             return;
     }
     draw_line(0, to_pixel(x0), to_pixel(y0), to_pixel(x1), to_pixel(y1), colour);
-}
-
-bool esc_waiting()
-{
-    if (!vpc::kbhit()) return false;
-    int c = vpc::getch();
-    if (c == 0) {
-        vpc::getch();  // the scan code of an extended key
-        return false;
-    }
-    return c == key_esc;
 }
 
 bool box_outside_view(const float box[4]) { return outside_box(box); }
@@ -289,7 +245,7 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
     int16_t drawn = 0;
     bool hdr_left = true;
     for (int16_t i = 0; i < count; ++i) {
-        if (esc_waiting()) return -2;
+        if (esc_dropping_others()) return -2;
         const int16_t state = mode == 0 ? state_outside : segment_state[i];
         if (mode == 1) segment_state[i] = state_outside;
         // Segments made during the run have no .hdr entry: their data is in the work file.
@@ -355,7 +311,7 @@ int16_t plot_map(double pixsize, double clat, double clon, int16_t mode)
     }
     char text[160];
     for (int16_t b = 0; b < background_count; ++b) {
-        if (esc_waiting()) return -1;
+        if (esc_dropping_others()) return -1;
         const char* name = line_name(background_lines[b]);
         std::snprintf(text, sizeof text, "Plotting Line '%s'", name);
         show_prompt(text, colour_prompt_field, colour_text);

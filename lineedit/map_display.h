@@ -22,10 +22,6 @@ void plot_edge(double x0, double y0, double x1, double y1, int16_t colour);
 // map area, leaving the view window alone: map_ok or the projection's code.
 int16_t set_projection(double pixsize, double clat, double clon);
 
-// Clips the segment to the rectangle in floating point; false when it misses.
-bool clip_segment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
-                  double ymax);
-
 // Sets the projection of a view (letter from the control file) and its
 // window; the start of plot_map without the drawing. map_ok or the
 // projection's code.

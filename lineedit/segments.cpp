@@ -12,6 +12,7 @@
 #include "pc/binio.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 
 // ---------------------------------------------------------------- prompts and pointing
 
@@ -126,7 +127,7 @@ int16_t search_segment(const char* line, int32_t* position, int16_t* x, int16_t*
     std::vector<line_point> points;
     bool hdr_ok = true;
     for (int16_t i = 0; i < segment_count; ++i) {
-        if (esc_waiting()) return -2;
+        if (esc_dropping_others()) return -2;
         // The .hdr entries are read in step with the segments they index.
         segment_index_entry entry{};
         const bool indexed = hdr_ok && i < hdr_count && (hdr_ok = read_index_entry(hdr.get(), entry) == line_ok);

@@ -8,6 +8,7 @@
 
 #include "pc/vpc.h"
 #include "screen/draw.h"
+#include "screen/keys.h"
 
 const uint16_t tablet_bases[tablet_base_count] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x3220, 0x3228};
 
@@ -33,19 +34,6 @@ void pause_turns(int turns)
     volatile int sink = 0;
     for (int k = 0; k < turns; ++k) sink = k;
     (void)sink;
-}
-
-// A waiting key; true when it was Esc. The second half of an extended key
-// is read with it, so that its scan code is never taken for a key.
-bool esc_key_waiting()
-{
-    if (!vpc::kbhit()) return false;
-    const int k = vpc::getch();
-    if (k == 0) {
-        vpc::getch();
-        return false;
-    }
-    return k == key_esc;
 }
 
 // The cross-hair and plus marker that follow the puck.
@@ -94,7 +82,7 @@ int16_t pick(int16_t* x, int16_t* y, char letter, int16_t* raw_x, int16_t* raw_y
     puck_marker marker(page, plus, colour);
     start_tracking(letter);
     for (;;) {
-        if (esc_key_waiting()) {
+        if (esc_dropping_others()) {
             marker.erase();
             return -1;
         }
@@ -319,7 +307,7 @@ int16_t tablet_draw(int16_t colour, char letter)
     bool have_first = false;
     int16_t first_x = 0, first_y = 0, last_x = 0, last_y = 0;
     for (;;) {
-        if (esc_key_waiting()) {
+        if (esc_dropping_others()) {
             marker.erase();
             return 1;
         }
@@ -382,7 +370,7 @@ int16_t tablet_digitize(const char* base, int16_t colour, char letter)
         ++line_number;
     };
     for (;;) {
-        if (esc_key_waiting()) {
+        if (esc_dropping_others()) {
             marker.erase();
             out_file.close();
             return 1;
@@ -485,7 +473,7 @@ int16_t tablet_self_test()
             vpc::con_printf(" 2.    Grid operation/connection failure.\n\n");
         }
         // The wait for proximity would never end without the cursor: Esc leaves it.
-        if (esc_key_waiting()) return 0;
+        if (esc_dropping_others()) return 0;
     }
 }
 

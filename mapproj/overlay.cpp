@@ -8,6 +8,7 @@
 
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
+#include "screen/clip.h"
 #include "screen/draw.h"
 #include "screen/text.h"
 #include "pc/binio.h"
@@ -44,41 +45,10 @@ bool in_label_area(double x, double y)
     return x > w.x + 15 && x < w.x + w.w - 16 && y > w.y + 10 && y < w.y + w.h - 11;
 }
 
-// Clips the segment to the square of +-pixel_clip (Liang-Barsky); false when
-// nothing of it is left.
-bool clip_segment(double& x1, double& y1, double& x2, double& y2)
-{
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1 + pixel_clip, pixel_clip - x1, y1 + pixel_clip, pixel_clip - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) {
-            if (r > t1) return false;
-            if (r > t0) t0 = r;
-        } else {
-            if (r < t0) return false;
-            if (r < t1) t1 = r;
-        }
-    }
-    const double ax = x1 + t0 * dx, ay = y1 + t0 * dy;
-    const double bx = x1 + t1 * dx, by = y1 + t1 * dy;
-    x1 = ax;
-    y1 = ay;
-    x2 = bx;
-    y2 = by;
-    return true;
-}
-
 // A line between two projected positions, truncated to pixels.
 void line_between(double x1, double y1, double x2, double y2, int16_t colour)
 {
-    if (!clip_segment(x1, y1, x2, y2)) return;
+    if (!clip_segment(x1, y1, x2, y2, -pixel_clip, -pixel_clip, pixel_clip, pixel_clip)) return;
     draw_window_line(overlay_page, int16_t(std::trunc(x1)), int16_t(std::trunc(y1)), int16_t(std::trunc(x2)),
                      int16_t(std::trunc(y2)), colour);
 }
