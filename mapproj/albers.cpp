@@ -37,6 +37,28 @@ double q_of(double s, double e, double e2)
     return (1.0 - e2) * (s / (1.0 - e2 * s * s) - std::log((1.0 - e * s) / (1.0 + e * s)) / (2.0 * e));
 }
 
+// atanh(u) / u for u^2 = v <= 0.0071: its series to v^7 (the first omitted
+// term is below 4e-19), evaluated in pairs to keep the dependent chain short.
+double atanh_ratio(double v)
+{
+    const double v2 = v * v;
+    const double v4 = v2 * v2;
+    return ((1.0 + v * (1.0 / 3.0)) + v2 * (0.2 + v * (1.0 / 7.0))) +
+           v4 * (((1.0 / 9.0) + v * (1.0 / 11.0)) + v2 * ((1.0 / 13.0) + v * (1.0 / 15.0)));
+}
+
+// Largest eccentricity whose q the series above gives.
+constexpr double series_e = 0.084;
+
+// q as above, by the series where e is small enough (every ellipsoid of the
+// table): -ln((1 - e s) / (1 + e s)) / 2e = s atanh(e s) / (e s).
+double q_fast(double s, double e, double e2)
+{
+    if (e < 1e-12 || e > series_e) return q_of(s, e, e2);
+    const double v = e2 * s * s;
+    return (1.0 - e2) * s * (1.0 / (1.0 - v) + atanh_ratio(v));
+}
+
 double m_of(double phi, double e2)
 {
     const double s = std::sin(phi);
@@ -84,7 +106,7 @@ int16_t albers_ll2xy(double* x, double* y, double lat, double lon)
     if (r.a == 0) return albers_not_set;
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90.0 || lat < -90.0) return albers_refused;
     const double phi = lat * map_deg_to_rad;
-    const double q = q_of(mapproj_detail::fast_sin(phi), r.e, r.e2);
+    const double q = q_fast(mapproj_detail::fast_sin(phi), r.e, r.e2);
     const double rho = r.a * std::sqrt(std::fmax(0.0, r.C - r.n * q)) / r.n;
     const double theta = r.n * (lon * map_deg_to_rad - r.lon0);
     double st, ct;
@@ -121,14 +143,20 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     } else if (q <= -r.qp + slack) {
         phi = -pole_rad;
     } else {
+        const bool series = r.e >= 1e-12 && r.e <= series_e;
+        const double qe = q / (1.0 - r.e2);
         for (int i = 0; i < max_updates; ++i) {
             double s, c;
             mapproj_detail::fast_sincos(phi, s, c);
             if (c == 0) break;
-            const double w = 1.0 - r.e2 * s * s;
-            const double next = phi + w * w / (2.0 * c) *
-                                          (q / (1.0 - r.e2) - s / w +
-                                           std::log((1.0 - r.e * s) / (1.0 + r.e * s)) / (2.0 * r.e));
+            const double v = r.e2 * s * s;
+            const double w = 1.0 - v;
+            // w^2 / 2c (q / (1 - e^2) - s / w + ln((1 - e s) / (1 + e s)) / 2e),
+            // the logarithm by the series of q_fast.
+            const double next =
+                series ? phi + (w * w * (qe - s * atanh_ratio(v)) - w * s) / (2.0 * c)
+                       : phi + w * w / (2.0 * c) *
+                                   (qe - s / w + std::log((1.0 - r.e * s) / (1.0 + r.e * s)) / (2.0 * r.e));
             if (!std::isfinite(next)) break;
             const double change = next - phi;
             phi = next;

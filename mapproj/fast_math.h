@@ -1,8 +1,9 @@
 // Internal: short forms of the trigonometric functions for the projections'
-// inner loops. Each agrees with the standard library to a few units of the
-// last place over the ranges the projections use (the series are truncated
-// far below rounding) and hands anything outside those ranges, or not
-// finite, to the standard library.
+// inner loops. Each agrees with the standard
+// library to a few units of the last place over the ranges the projections
+// use (small tables of exact values and series truncated far below
+// rounding) and hands anything outside those ranges, or not finite, to the
+// standard library.
 #pragma once
 
 #include <cmath>
@@ -16,66 +17,54 @@ namespace mapproj_detail {
 
 namespace fast_detail {
 
-// pi/2 in three parts; the first two hold 33 bits each, so k times them is
-// exact for |k| below 2^20.
-constexpr double pio2_1 = 1.5707963267341256;
-constexpr double pio2_2 = 6.077100506303966e-11;
-constexpr double pio2_3 = 2.0222662487959506e-21;
-constexpr double two_over_pi = 0.6366197723675814;
+// pi/128 in three parts; the first two hold 30 bits each, so k times them
+// is exact for |k| below 2^23.
+constexpr double pi128_1 = 0.024543692590668797;
+constexpr double pi128_2 = 1.5501462174430033e-11;
+constexpr double pi128_3 = 8.07841090905329e-21;
+constexpr double inv_pi128 = 40.74366543152521;
 // Below this magnitude the three-part reduction is exact enough.
 constexpr double reduce_limit = 1.0e5;
 constexpr double round_shift = 6755399441055744.0;  // 1.5 x 2^52
-
-// Taylor series of sin r / r - 1 and cos r - 1 in t = r^2, |r| <= pi/4; the
-// first omitted terms are below 1e-19.
-MAPPROJ_FAST double sin_tail(double t)
-{
-    return t * (-0.16666666666666666 +
-                t * (0.008333333333333333 +
-                     t * (-0.0001984126984126984 +
-                          t * (2.7557319223985893e-06 +
-                               t * (-2.505210838544172e-08 +
-                                    t * (1.6059043836821613e-10 +
-                                         t * (-7.647163731819816e-13 + t * 2.8114572543455206e-15)))))));
-}
-
-MAPPROJ_FAST double cos_tail(double t)
-{
-    return t * (-0.5 +
-                t * (0.041666666666666664 +
-                     t * (-0.001388888888888889 +
-                          t * (2.48015873015873e-05 +
-                               t * (-2.755731922398589e-07 +
-                                    t * (2.08767569878681e-09 +
-                                         t * (-1.1470745597729725e-11 +
-                                              t * (4.779477332387385e-14 - t * 1.5619206968586225e-16))))))));
-}
-
-// atan of the tangents tan(j pi / 12), j = 0..5, and the bounds between
-// them, tan((2j + 1) pi / 24); past the last bound the angle is taken from
-// pi/2.
-constexpr double atan_c[7] = {0.0, 0.2679491924311227, 0.5773502691896257, 1.0, 1.7320508075688767,
-                              3.7320508075688776, 0.0};
-constexpr double atan_of_c[7] = {0.0, 0.2617993877991494, 0.5235987755982988, 0.7853981633974483,
-                                 1.0471975511965976, 1.3089969389957472, 1.5707963267948966};
-constexpr double atan_bound[6] = {0.13165249758739583, 0.41421356237309503, 0.7673269879789604,
-                                  1.3032253728412055, 2.414213562373095, 7.5957541127251424};
+constexpr double half_pi_hi = 1.5707963267948966;
+constexpr double half_pi_lo = 6.123233995736766e-17;
 constexpr double pi_hi = 3.141592653589793;
 constexpr double pi_lo = 1.2246467991473532e-16;
 
-// atan r for |r| <= tan(pi / 24): Taylor series in t = r^2, first omitted
-// term below 1e-17 of r.
+// Tables of the reductions, each entry the exact value rounded once:
+// sin(j pi / 128) and atan(j / 64) for j = 0..64.
+struct tables {
+    double sin128[65];
+    double atan64[65];
+    tables()
+    {
+        const long double pi = 3.14159265358979323846264338327950288L;
+        for (int j = 0; j <= 64; ++j) sin128[j] = double(std::sin(pi * j / 128.0L));
+        sin128[64] = 1.0;
+        for (int j = 0; j <= 64; ++j) atan64[j] = double(std::atan(j / 64.0L));
+    }
+};
+inline const tables table;
+
+MAPPROJ_FAST uint64_t bits_of(double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+MAPPROJ_FAST double from_bits(uint64_t b)
+{
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// atan r for |r| <= 1/128: Taylor series, first omitted term below 1e-18 of r.
 MAPPROJ_FAST double atan_small(double r)
 {
     const double t = r * r;
-    const double p =
-        t * (-0.3333333333333333 +
-             t * (0.2 +
-                  t * (-0.14285714285714285 +
-                       t * (0.1111111111111111 +
-                            t * (-0.09090909090909091 +
-                                 t * (0.07692307692307693 + t * (-0.06666666666666667 + t * 0.058823529411764705)))))));
-    return r + r * p;
+    return r + r * (t * (-0.3333333333333333 + t * (0.2 - t * 0.14285714285714285)));
 }
 
 }  // namespace fast_detail
@@ -89,21 +78,28 @@ MAPPROJ_FAST void fast_sincos(double x, double& s, double& c)
         c = std::cos(x);
         return;
     }
-    // k = x 2/pi rounded to the nearest integer, by adding 1.5 x 2^52: its
-    // low bits then hold k itself.
-    const double shifted = x * two_over_pi + round_shift;
-    uint64_t bits;
-    std::memcpy(&bits, &shifted, sizeof bits);
+    // k = x 128/pi rounded to the nearest integer, by adding 1.5 x 2^52: its
+    // low bits then hold k itself. x = k pi/128 + r, |r| <= pi/256.
+    const double shifted = x * inv_pi128 + round_shift;
+    const uint64_t bits = bits_of(shifted);
     const double k = shifted - round_shift;
-    const double r = ((x - k * pio2_1) - k * pio2_2) - k * pio2_3;
+    const double r = ((x - k * pi128_1) - k * pi128_2) - k * pi128_3;
     const double t = r * r;
-    const double sr = r + r * sin_tail(t);
-    const double cr = 1.0 + cos_tail(t);
-    // Quadrant k mod 4: (sin, cos) = (sr, cr), (cr, -sr), (-sr, -cr), (-cr, sr).
-    const bool odd = (bits & 1) != 0;
-    const double a = odd ? cr : sr, b = odd ? sr : cr;
-    s = (bits & 2) != 0 ? -a : a;
-    c = ((bits + 1) & 2) != 0 ? -b : b;
+    // sin r - r and cos r - 1; the first omitted terms are below 1e-21.
+    const double sr = r * (t * (-0.16666666666666666 + t * (0.008333333333333333 - t * 0.0001984126984126984)));
+    const double cr = t * (-0.5 + t * (0.041666666666666664 - t * 0.001388888888888889));
+    // The angle k mod 64 of the quadrant from the table, then the quadrant
+    // k / 64 mod 4: (sin, cos) = (a, b), (b, -a), (-a, -b), (-b, a).
+    const unsigned i = unsigned(bits) & 63u;
+    const double si = table.sin128[i], ci = table.sin128[64 - i];
+    const double a = si + (si * cr + ci * (r + sr));
+    const double b = ci + (ci * cr - si * (r + sr));
+    // Chosen by masks, not branches: the quadrant of a stream of points
+    // is not predictable.
+    const uint64_t odd = 0 - ((bits >> 6) & 1);
+    const uint64_t ab = bits_of(a), bb = bits_of(b);
+    s = from_bits(((ab & ~odd) | (bb & odd)) ^ ((bits & 128) << 56));
+    c = from_bits(((bb & ~odd) | (ab & odd)) ^ (((bits + 64) & 128) << 56));
 }
 
 MAPPROJ_FAST double fast_sin(double x)
@@ -134,13 +130,23 @@ MAPPROJ_FAST double fast_atan2(double y, double x)
     const double ax = std::fabs(x), ay = std::fabs(y);
     // Both zero, either not finite, or large enough to overflow the sums.
     if (!(ax < 1e300 && ay < 1e300) || (ax == 0 && ay == 0)) return std::atan2(y, x);
-    const int j = int(ay > atan_bound[0] * ax) + int(ay > atan_bound[1] * ax) + int(ay > atan_bound[2] * ax) +
-                  int(ay > atan_bound[3] * ax) + int(ay > atan_bound[4] * ax) + int(ay > atan_bound[5] * ax);
-    // r = tan(angle - atan c_j); for the last sector c is infinite.
-    const double r = j == 6 ? -ax / ay : (ay - atan_c[j] * ax) / (ax + atan_c[j] * ay);
-    double a = atan_of_c[j] + atan_small(r);
-    if (std::signbit(x)) a = (pi_hi - a) + pi_lo;
-    return std::signbit(y) ? -a : a;
+    // The angle of (big, small) below pi/4 from the nearest j / 64 of the
+    // table: r = tan(angle - atan(j / 64)), |r| <= 1/128.
+    // Chosen by masks, not branches, as above.
+    const uint64_t steep = 0 - uint64_t(ay > ax);
+    const uint64_t xb = bits_of(ax), yb = bits_of(ay);
+    const double big = from_bits((yb & steep) | (xb & ~steep)), small = from_bits((xb & steep) | (yb & ~steep));
+    const double z = small / big;
+    const double shifted = z * 64.0 + round_shift;
+    const unsigned j = unsigned(bits_of(shifted));
+    const double cj = (shifted - round_shift) * (1.0 / 64.0);
+    const double r = (small - cj * big) / (big + cj * small);
+    const double a0 = table.atan64[j] + atan_small(r);
+    // Past pi/4 the angle is pi/2 - a0, for x < 0 pi minus that; sign of y.
+    const double a1 = from_bits((bits_of((half_pi_hi - a0) + half_pi_lo) & steep) | (bits_of(a0) & ~steep));
+    const uint64_t left = 0 - (bits_of(x) >> 63);
+    const double a2 = from_bits((bits_of((pi_hi - a1) + pi_lo) & left) | (bits_of(a1) & ~left));
+    return from_bits(bits_of(a2) | (bits_of(y) & 0x8000000000000000ULL));
 }
 
 MAPPROJ_FAST double fast_atan(double x) { return fast_atan2(x, 1.0); }
