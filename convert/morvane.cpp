@@ -94,20 +94,16 @@ int main(int argc, char** argv) {
                         label_name.c_str());
         stop();
     }
-    int32_t lines = label.image_lines, samples = label.line_samples;
-    long pixel_start = label.header_bytes > 0 ? long(label.header_bytes) : 0;
-    if (label.row_col_header) {
-        // The image file's own size, as tarnu shows it: lines, then samples.
-        uint8_t h[4];
-        if (std::fread(h, 1, 4, image) != 4) {
-            vpc::con_printf("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
-            stop();
-        }
-        lines = int16_t(h[0] | (h[1] << 8));
-        samples = int16_t(h[2] | (h[3] << 8));
-        pixel_start = 4;
+    // The image file's own size, as tarnu shows it: lines, then samples.
+    int16_t header_lines = 0, header_samples = 0;
+    const image_header header = read_image_header(image, label, header_lines, header_samples);
+    if (header == image_header::too_short) {
+        vpc::con_printf("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
+        stop();
     }
-    if (lines < 1 || samples < 1) {
+    const int32_t lines = header_lines, samples = header_samples;
+    const long pixel_start = label.row_col_header ? 4 : label.header_bytes > 0 ? long(label.header_bytes) : 0;
+    if (header == image_header::no_size) {
         vpc::con_printf("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines),
                         int(samples));
         stop();

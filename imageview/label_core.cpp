@@ -480,3 +480,20 @@ int16_t read_label_file_reduced(const char* name, image_label& label) {
     }
     return r.result;
 }
+
+image_header read_image_header(std::FILE* fp, image_label& label, int16_t& lines, int16_t& samples) {
+    lines = label.image_lines;
+    samples = label.line_samples;
+    if (label.row_col_header == 1) {
+        uint8_t b[4];
+        if (std::fread(b, 1, 4, fp) != 4) return image_header::too_short;
+        lines = int16_t(b[0] | (b[1] << 8));
+        samples = int16_t(b[2] | (b[3] << 8));
+        if (lines < 1 || samples < 1) return image_header::no_size;
+        label.image_lines = lines;
+        label.line_samples = samples;
+        return image_header::read;
+    }
+    if (label.header_bytes > 0) std::fseek(fp, long(label.header_bytes), SEEK_SET);
+    return lines < 1 || samples < 1 ? image_header::no_size : image_header::read;
+}

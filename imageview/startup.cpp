@@ -252,28 +252,9 @@ void run_slide_show() {
     for (const std::string& name : names) {
         if (read_label_file(name.c_str(), 0) != 1) continue;
         image_label& l = image_labels[0];
-        std::FILE* fp = open_in_dirs_rb(l.image_pointer);
+        std::FILE* fp = open_image(l, nullptr, 0, nullptr);
         if (!fp) continue;
-        // Past the file's header; a size header replaces the description's.
-        if (l.row_col_header == 1) {
-            uint8_t b[4];
-            if (std::fread(b, 1, 4, fp) != 4) {
-                vpc::dos_fclose(fp);
-                continue;
-            }
-            l.image_lines = int16_t(b[0] | (b[1] << 8));
-            l.line_samples = int16_t(b[2] | (b[3] << 8));
-        } else if (l.header_bytes > 0) {
-            std::fseek(fp, long(l.header_bytes), SEEK_SET);
-        }
-        if (l.image_lines < 1 || l.line_samples < 1) {
-            vpc::dos_fclose(fp);
-            continue;
-        }
-        const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
-        view.reduction = g;
-        view.view_lines = int16_t(l.image_lines / g);
-        view.view_samples = int16_t(l.line_samples / g);
+        const int16_t g = fit_full_view(l);
         if (l.pal_type != 0)
             set_palette(l.pal_type, l.pal_pointer);
         else if (set_palette('P', l.pal_pointer) < 0)

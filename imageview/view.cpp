@@ -136,6 +136,42 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
 
 }  // namespace
 
+namespace {
+
+std::string size_refused(int lines, int samples) {
+    return std::to_string(lines) + " lines of " + std::to_string(samples) +
+           " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
+           "does not fit its 16-bit field).";
+}
+
+}  // namespace
+
+std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std::string* why) {
+    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
+    if (!fp) {
+        if (why) *why = "the image file cannot be read (it is missing, or not a file).";
+        return nullptr;
+    }
+    if (buffer) std::setvbuf(fp, buffer, _IOFBF, buffer_size);
+    int16_t lines = 0, samples = 0;
+    const image_header header = read_image_header(fp, label, lines, samples);
+    if (header == image_header::read) return fp;
+    vpc::dos_fclose(fp);
+    if (why)
+        *why = header == image_header::too_short ? "the file is too short to hold its size header."
+                                                 : size_refused(lines, samples);
+    return nullptr;
+}
+
+int16_t fit_full_view(image_label& label) {
+    const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
+    view.reduction = g;
+    view.view_lines = int16_t(label.image_lines / g);
+    view.view_samples = int16_t(label.line_samples / g);
+    label.reduction = g;
+    return g;
+}
+
 int16_t full_view_reduction(int16_t lines, int16_t samples) {
     if (screen_width < 1 || screen_height < 1) return 1;
     int16_t g = 1;
@@ -414,12 +450,6 @@ void refuse_image(const image_label& label, const std::string& why) {
     vpc::con_printf("Image '%s': %s\n\n", label.image_pointer, why.c_str());
 }
 
-std::string size_refused(int lines, int samples) {
-    return std::to_string(lines) + " lines of " + std::to_string(samples) +
-           " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
-           "does not fit its 16-bit field).";
-}
-
 }  // namespace
 
 int16_t display_image(int16_t slot) {
@@ -442,31 +472,14 @@ int16_t display_image(int16_t slot) {
         return -1;
     }
 
-    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
+    std::string why;
+    std::FILE* fp = open_image(label, image_buffer, sizeof image_buffer, &why);
     if (!fp) {
-        refuse_image(label, "the image file cannot be read (it is missing, or not a file).");
+        refuse_image(label, why);
         return -1;
     }
-    std::setvbuf(fp, image_buffer, _IOFBF, sizeof image_buffer);
-    if (label.row_col_header == 1) {
-        int16_t lines = 0, samples = 0;
-        if (!read_int16(fp, lines) || !read_int16(fp, samples)) {
-            vpc::dos_fclose(fp);
-            refuse_image(label, "the file is too short to hold its size header.");
-            return -1;
-        }
-        if (lines < 1 || samples < 1) {
-            vpc::dos_fclose(fp);
-            refuse_image(label, size_refused(lines, samples));
-            return -1;
-        }
-        label.image_lines = lines;
-        label.line_samples = samples;
-        view.view_lines = lines;
-        view.view_samples = samples;
-    } else if (label.header_bytes > 0) {
-        std::fseek(fp, long(label.header_bytes), SEEK_SET);
-    }
+    view.view_lines = label.image_lines;
+    view.view_samples = label.line_samples;
     image_fp.fp = fp;
     image_fp.slot = slot;
 
@@ -474,11 +487,7 @@ int16_t display_image(int16_t slot) {
     if (!shown) {
         setup_display();
         set_palette('G', "");
-        const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
-        view.reduction = g;
-        view.view_lines = int16_t(label.image_lines / g);
-        view.view_samples = int16_t(label.line_samples / g);
-        label.reduction = g;
+        const int16_t g = fit_full_view(label);
         if (label.pal_type != 0) {
             set_palette(label.pal_type, label.pal_pointer);
         } else if (set_palette('P', label.pal_pointer) < 0) {
