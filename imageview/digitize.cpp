@@ -11,6 +11,7 @@
 #include "imageview/boundary.h"
 #include "imageview/digitize_edit.h"
 #include "imageview/keys.h"
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/state.h"
 #include "imageview/search_dirs.h"
@@ -81,19 +82,6 @@ bool esc_pressed() {
     if (k == 27) return true;
     if (k == 0 && ui_kbhit()) ui_getch();
     return false;
-}
-
-// Leaves graphics mode, prints the message and ends the program.
-[[noreturn]] void fatal(const std::string& message) {
-    text_mode();
-    vpc::con_puts(message);
-    vpc::pc_exit(0);
-}
-
-std::string with_name(const char* format, const char* name) {
-    std::vector<char> buf(std::strlen(format) + std::strlen(name) + 1);
-    std::snprintf(buf.data(), buf.size(), format, name);
-    return buf.data();
 }
 
 // The next white-space separated token; false at the end of the file. A
@@ -477,7 +465,7 @@ void line_to_screen(int16_t n) {
 // ---------------------------------------------------------------- segment file
 
 void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
-    if (n > line_point_max) fatal("Bad segment size at 2\n");
+    if (n > line_point_max) tarnu_fatal("Bad segment size at 2\n");
     if (n < 0) n = 0;
     std::fseek(segments, 0, SEEK_END);
     put_i16(segments, attr);
@@ -535,7 +523,7 @@ int16_t plot_all_segments(std::FILE* segments) {
     for (;;) {
         int16_t attr = 0, n = 0;
         const int r = read_record(segments, attr, n, scratch_line.X, scratch_line.Y);
-        if (r == -2) fatal("Bad segment size at 3\n");
+        if (r == -2) tarnu_fatal("Bad segment size at 3\n");
         if (r != 1) break;
         if (count < 32767) ++count;
         if (attr <= 0) continue;
@@ -555,7 +543,7 @@ int16_t plot_all_segments(std::FILE* segments) {
 
 int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments) {
     std::fseek(header, 0, SEEK_END);
-    if (!copy_to_star(in, header)) fatal(with_name("Hit EOF looking for '*' in file '%s'\n\n", name));
+    if (!copy_to_star(in, header)) tarnu_fatal("Hit EOF looking for '*' in file '%s'\n\n", name);
     std::fflush(header);
     int c;
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
@@ -569,8 +557,8 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
         for (;;) {
             // A Ctrl-Z ends the text like the end of the file.
             if (!next_token(in, token) || token[0] == 0x1A || !next_token(in, second) || second[0] == 0x1A)
-                fatal(with_name("Hit EOF reading data in file '%s'\n\n", name));
-            if (n >= line_point_max) fatal("Bad segment size at 1\n");
+                tarnu_fatal("Hit EOF reading data in file '%s'\n\n", name);
+            if (n >= line_point_max) tarnu_fatal("Bad segment size at 1\n");
             double X = 0, Y = 0;
             std::sscanf(token.c_str(), "%lf", &X);
             std::sscanf(second.c_str(), "%lf", &Y);

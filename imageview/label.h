@@ -148,8 +148,8 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
 void copy_record(image_label& dst, const image_label& src);
 
 // morvane's reader: opens `name` in the current directory; -1 when it cannot
-// be opened; a bad value prints its message and ends the program.
-int16_t read_label_file_reduced(const char* name, image_label& label);
+// be opened; -2 after a bad value, whose message is then in `message`.
+int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message);
 
 // The header of an open image file. With row_col_header 1 its two
 // little-endian int16, lines then samples, replace the description's size;

@@ -467,7 +467,7 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
     return {s == step::set_read ? rd.set_count : int16_t(1), {}};
 }
 
-int16_t read_label_file_reduced(const char* name, image_label& label) {
+int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message) {
     std::string own_name(name);  // the name may be a field of the record
     std::FILE* f = vpc::dos_fopen(own_name, "r");
     if (!f) return -1;
@@ -475,8 +475,8 @@ int16_t read_label_file_reduced(const char* name, image_label& label) {
                                           reduced_label_mode());
     vpc::dos_fclose(f);
     if (!r.message.empty()) {
-        vpc::con_printf("%s", r.message.c_str());
-        vpc::pc_exit(0);
+        message = r.message;
+        return -2;
     }
     return r.result;
 }

@@ -76,8 +76,6 @@ void show_description(int16_t slot, bool sets_shown) {
         image_set_menu();
 }
 
-void end_program() { vpc::pc_exit(0); }
-
 }  // namespace
 
 void slide_show_pause() {
@@ -333,8 +331,7 @@ int tarnu_main(int argc, const char* const* argv) {
 
     const start_options o = scan_arguments(argc, argv);
     if (!o.error.empty()) {
-        vpc::con_printf("%s", o.error.c_str());
-        end_program();
+        tarnu_fatal("%s", o.error.c_str());
     }
 
     if (direct_open) {
@@ -343,7 +340,7 @@ int tarnu_main(int argc, const char* const* argv) {
             vpc::con_printf("Could not open '%s'.\n\n", direct_name);
             vpc::con_printf("Hit any key to continue.\n\n");
             wait_key();
-            end_program();
+            tarnu_fatal("%s", "");
         }
         vpc::dos_fclose(f);
         std::memcpy(image_labels[current_slot].base_name, direct_name, sizeof direct_name);

@@ -211,9 +211,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
         // again where that is safe.
     }
     if (!fp) {
-        text_mode();
-        vpc::con_printf("In plot_full_image() fp = (null)\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("In plot_full_image() fp = (null)\n");
     }
     if (!sample_bits_supported(label) || rows < 1 || columns < 1) return -1;
 

@@ -7,6 +7,7 @@
 // DOS layer hands out.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -110,6 +111,7 @@ int getche();
 void con_putc(char c);
 void con_puts(std::string_view s);  // no newline added
 int con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int con_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 
 // Formatted console input, like the run-time's buffered standard input:
 // a whole line is typed (with echo and Backspace), then words are taken from
