@@ -1,9 +1,6 @@
 #include "imageview/view.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -56,24 +53,6 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
 }
 
 int64_t header_of(const image_label& label) { return label.header_bytes > 0 ? label.header_bytes : 0; }
-
-// Reads n bytes at offset of the file, in one positioned read where the
-// system allows it (the stream's position and buffer stay as they are).
-// True when all n bytes were read.
-bool read_at(std::FILE* fp, int64_t offset, uint8_t* buf, size_t n) {
-    const int fd = fileno(fp);
-    if (fd < 0) {
-        return std::fseek(fp, long(offset), SEEK_SET) == 0 && std::fread(buf, 1, n, fp) == n;
-    }
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buf + got, n - got, off_t(offset + int64_t(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += size_t(r);
-    }
-    return true;
-}
 
 bool in_list(const file_stamp& s, const std::vector<file_stamp>& list) {
     return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
@@ -224,7 +203,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     const int64_t header = header_of(label);
 
     for (int16_t r = 0; r < rows; ++r) {
-        if (!read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
+        if (!vpc::dos_read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
         if (esc_waiting()) return -2;
         // Every g-th sample (its high byte for 16 bits), packed to the front.
         uint8_t* row = line.data();
@@ -282,7 +261,7 @@ int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
     for (int32_t r = 0; r < read_rows; ++r) {
         const int64_t image_line = int64_t(origin_line) + int64_t(r) * line_step;
         const int64_t offset = (image_line * label.line_samples + origin_sample) * b + header;
-        if (!read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
+        if (!vpc::dos_read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
         if (esc_waiting()) return -2;
         if (b == 2) pack_high_bytes(row.data(), count);
         if (f > 1) {

@@ -146,6 +146,22 @@ void dos_close_all();
 int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);
 
+// Identity (device and inode) and modification time of a file: two stamps
+// of the same device and inode are one file, whatever names opened it.
+struct dos_stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified_ns = 0;
+};
+// The stamp of an open file; false when it has none.
+bool dos_stamp_of(std::FILE* f, dos_stamp& out);
+// The stamp of the file a DOS name names; false when there is none.
+bool dos_stamp_of(std::string_view dos_name, dos_stamp& out);
+// Reads n bytes at offset of an open file, in one positioned read where the
+// file allows it (the stream's position and buffer stay as they are). True
+// when all n bytes were read.
+bool dos_read_at(std::FILE* f, int64_t offset, void* buf, size_t n);
+
 // One entry of a directory search.
 struct dos_find {
     std::string name;    // the file's name as stored
