@@ -48,17 +48,15 @@ tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_leng
     return h;
 }
 
-constexpr int fatal_status = 0;
-
 // morvane's one fatal end: the message (a printf format), every file
-// closed, then fatal_status.
+// closed, then vpc::exit_failed.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
     vpc::con_vprintf(format, args);
     va_end(args);
     vpc::dos_close_all();
-    vpc::pc_exit(fatal_status);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 bool write_bytes(std::FILE* f, const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, f) == n; }
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
     int16_t sample_bits = label.sample_bits == 0 ? 8 : label.sample_bits;
     if (sample_bits != 8 && sample_bits != 16) {
         fatal("Cannot convert SAMPLE_BITS = %d in '%s': 8 or 16 only\n\n", sample_bits,
-                        label_name.c_str());
+              label_name.c_str());
     }
     // The image file's own size, as tarnu shows it: lines, then samples.
     int16_t header_lines = 0, header_samples = 0;
@@ -109,7 +107,7 @@ int main(int argc, char** argv) {
     const long pixel_start = label.row_col_header ? 4 : label.header_bytes > 0 ? long(label.header_bytes) : 0;
     if (header == image_header::no_size) {
         fatal("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines),
-                        int(samples));
+              int(samples));
     }
 
     bool colour = std::strlen(label.pal_pointer) > 3;

@@ -466,7 +466,7 @@ void fatal(const char* format, ...)
     va_start(args, format);
     vpc::con_vprintf(format, args);
     va_end(args);
-    vpc::pc_exit(fatal_status);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 }  // namespace georef

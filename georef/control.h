@@ -54,8 +54,7 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
                 const std::string& base, std::FILE* report);
 
 // halvorn's one fatal end: the message (a printf format), then the program
-// ends with fatal_status.
-constexpr int fatal_status = 0;
+// ends with vpc::exit_failed.
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace georef

@@ -31,12 +31,11 @@ int main(int argc, char** argv)
     } else {
         vpc::con_puts("Give input file name.  Type will be '.xyc'.\n");
         if (!vpc::con_read_word(name)) {
-            vpc::con_puts("\nEnd of input: no file name given.\n");
-            return 0;
+            georef::fatal("\nEnd of input: no file name given.\n");
         }
     }
     std::string base;
-    if (!georef::make_base_name(name, base)) return 0;
+    if (!georef::make_base_name(name, base)) georef::fatal("%s", "");
 
     std::string report_name = base + ".txt";
     std::FILE* report = vpc::dos_fopen(report_name, "w");
@@ -45,7 +44,7 @@ int main(int argc, char** argv)
     if (!xyc) {
         vpc::con_printf("Could not open file '%s'.\n", xyc_name.c_str());
         close_report(report, report_name);
-        return 0;
+        georef::fatal("%s", "");
     }
     if (georef::choose_projection(&georef::Constant, report) < 0) {
         close_report(report, report_name);
@@ -53,14 +52,18 @@ int main(int argc, char** argv)
     }
     vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
     vpc::con_puts("Give parameters.\n\n");
+    bool refused = false;
     if (georef::get_projection_parameters(&georef::Constant, report) >= 0) {
         int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points, xyc,
                                      base, report);
         // On its other paths fit_control has closed the digitizing file.
-        if (rc == georef::too_many_points || rc == georef::bad_control_points) vpc::dos_fclose(xyc);
+        refused = rc == georef::too_many_points || rc == georef::bad_control_points;
+        if (refused) vpc::dos_fclose(xyc);
     } else {
         vpc::dos_fclose(xyc);
+        refused = true;  // parameters refused
     }
     close_report(report, report_name);
+    if (refused) georef::fatal("%s", "");
     return 0;
 }

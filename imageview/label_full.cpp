@@ -16,7 +16,7 @@ void tarnu_fatal(const char* format, ...) {
     va_start(args, format);
     vpc::con_vprintf(format, args);
     va_end(args);
-    vpc::pc_exit(tarnu_fatal_status);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 int16_t read_label_file(const char* name, int16_t slot) {

@@ -38,6 +38,5 @@ extern menu_item* label_menu_table;
 
 // tarnu's one fatal end: leaves a graphics mode (text_mode_for_message),
 // prints the message (a printf format) and ends the program with
-// tarnu_fatal_status.
-constexpr int tarnu_fatal_status = 0;
+// vpc::exit_failed.
 [[noreturn]] void tarnu_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -138,8 +138,7 @@ extern float view_min_lat, view_max_lat, view_min_lon, view_max_lon;
 
 // skarvel's one fatal end: leaves a graphics mode (text_mode_for_message),
 // prints the message (a printf format), closes the work files and ends the
-// program with skarvel_fatal_status.
-constexpr int skarvel_fatal_status = 0;
+// program with vpc::exit_failed.
 [[noreturn]] void skarvel_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void boot_display();

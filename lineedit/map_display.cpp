@@ -408,5 +408,5 @@ void skarvel_fatal(const char* format, ...)
     vpc::con_vprintf(format, args);
     va_end(args);
     close_work_files();
-    vpc::pc_exit(skarvel_fatal_status);
+    vpc::pc_exit(vpc::exit_failed);
 }

@@ -168,6 +168,15 @@ int con_printf(const char* fmt, ...)
     return n;
 }
 
+int con_failed(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    con_vprintf(fmt, ap);
+    va_end(ap);
+    return exit_failed;
+}
+
 int con_vprintf(const char* fmt, va_list ap)
 {
     va_list again;

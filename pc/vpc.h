@@ -40,6 +40,10 @@ front_end current_front_end();
 // Ends the program: runs the shut-down and exits with the status.
 [[noreturn]] void pc_exit(int status);
 
+// The status of a run that could not do what it was asked (an input or an
+// output that fails, an argument or a file refused, no usable video board).
+constexpr int exit_failed = 1;
+
 // ---------------------------------------------------------------- CPU
 
 // Registers of a software interrupt, as the C run-time's int86 passes them.
@@ -112,6 +116,9 @@ void con_putc(char c);
 void con_puts(std::string_view s);  // no newline added
 int con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int con_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
+// Prints the message of a failed run and returns exit_failed, for a program
+// that ends by returning from main: return vpc::con_failed(...).
+int con_failed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Formatted console input, like the run-time's buffered standard input:
 // a whole line is typed (with echo and Backspace), then words are taken from

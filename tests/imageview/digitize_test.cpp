@@ -231,7 +231,7 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
                 load_xyc(in, "bad.xyc", header, segments);
                 std::exit(5);
             },
-            ::testing::ExitedWithCode(0), "")
+            ::testing::ExitedWithCode(1), "")
             << text.substr(0, 30);
     }
     // The star line as the last line loads with no records.

@@ -85,7 +85,7 @@ TEST(setup_display, board_without_the_mode) {
             vpc::dev::video_reset(vpc::dev::board::vga);
             setup_display();
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST(read_label_file, fatal_messages_leave_graphics_first) {
@@ -101,7 +101,7 @@ TEST(read_label_file, fatal_messages_leave_graphics_first) {
     dos_drives drives;
     reset_search_dirs();
     write_file(drives.c / "bad.lbl", "SAMPLE_RATE = 40\n");
-    EXPECT_EXIT(read_label_file("bad.lbl", 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(read_label_file("bad.lbl", 0), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(read_label_file, through_the_search_directories) {

@@ -139,7 +139,7 @@ TEST_F(popup, long_menus) {
             keys({esc});
             mouse_menu(items.data(), 60, 550, 25, 0, 46, 191, 255, graph_font);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
 }
 
 // The mouse: the item under the pointer, the right button for the last

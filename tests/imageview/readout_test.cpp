@@ -197,7 +197,7 @@ TEST_F(readout, channel_files) {
             keys({right, enter});
             pixel_info(&x, &y, &step, 0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
 
     // Sample 4 of line 16000 at rate 3 in 32767-sample lines: offset
     // 48000 * 98301 + 12, past 2^32.

@@ -171,7 +171,7 @@ TEST_F(display, images_that_cannot_be_shown) {
     vpc::dos_fclose(fp);
     EXPECT_FALSE(std::filesystem::exists(drives.c / "cut.xmg"));
     // Neither an image nor a display file: the program ends.
-    EXPECT_EXIT(plot_full_image(nullptr, 2, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(plot_full_image(nullptr, 2, 0), ::testing::ExitedWithCode(1), "");
 }
 
 int big(int c, int l) { return (c + 3 * l) & 0xFF; }
