@@ -70,10 +70,13 @@ std::vector<uint8_t> pixels(int rows, int cols) {
     return p;
 }
 
-run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args) {
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
+run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0) {
     run_result r = run_program(MORVANE_PATH, args, dir.path);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, status) << r.output;
     return r;
 }
 
@@ -181,7 +184,7 @@ TEST(morvane, failures_say_what_is_wrong) {
         if (!c.description.empty()) write_file(dir / "f.lbl", c.description);
         write_file(dir / "f.img", "\x01");
         write_file(dir / "f.pal", colour_table(256));
-        run_result r = morvane(dir, c.args);
+        run_result r = morvane(dir, c.args, run_failed);
         EXPECT_TRUE(contains(r.output, c.message)) << c.title << ":\n" << r.output;
         EXPECT_FALSE(fs::exists(dir / "f.tga")) << c.title;
     }
