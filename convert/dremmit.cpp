@@ -105,18 +105,16 @@ int run(int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '\0') {
         print_usage();
-        return 0;
+        return vpc::exit_failed;
     }
     const std::string base = argv[1];
     if (base.size() > max_base_name) {
-        vpc::con_printf("Name too long: '%s' (at most %d characters)\n\n", base.c_str(), int(max_base_name));
-        return 0;
+        return vpc::con_failed("Name too long: '%s' (at most %d characters)\n\n", base.c_str(), int(max_base_name));
     }
     // The description is read word by word and its names are quoted.
     for (char c : base) {
         if (c == ' ' || (c >= '\t' && c <= '\r') || c == '\'') {
-            vpc::con_printf("A description cannot name '%s': no spaces or quotes in the name\n\n", base.c_str());
-            return 0;
+            return vpc::con_failed("A description cannot name '%s': no spaces or quotes in the name\n\n", base.c_str());
         }
     }
     const std::string xmp_name = base + ".xmp";
@@ -125,19 +123,16 @@ int run(int argc, char** argv)
 
     dos_file xmp(xmp_name, "rb");
     if (!xmp) {
-        vpc::con_printf("could not open '%s'\n", xmp_name.c_str());
-        return 0;
+        return vpc::con_failed("could not open '%s'\n", xmp_name.c_str());
     }
     std::vector<uint8_t> header(size_t(xmp_header_size), 0);
     size_t got = std::fread(header.data(), 1, header.size(), xmp.get());
     if (std::ferror(xmp.get())) {
-        vpc::con_printf("Could not read '%s'\n\n", xmp_name.c_str());
-        return 0;
+        return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str());
     }
     if (got < header.size()) {
-        vpc::con_printf("'%s' is too short for a screen image: %ld bytes, its header alone takes %ld\n\n",
-                        xmp_name.c_str(), long(got), long(xmp_header_size));
-        return 0;
+        return vpc::con_failed("'%s' is too short for a screen image: %ld bytes, its header alone takes %ld\n\n",
+                               xmp_name.c_str(), long(got), long(xmp_header_size));
     }
     const int32_t start = pixel_start(header);
     const int32_t needed = start + xmp_pixel_bytes;
@@ -152,19 +147,16 @@ int run(int argc, char** argv)
         if (n < want) break;
     }
     if (std::ferror(xmp.get())) {
-        vpc::con_printf("Could not read '%s'\n\n", xmp_name.c_str());
-        return 0;
+        return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str());
     }
     if (have < needed) {
-        vpc::con_printf("'%s' is too short: %ld bytes, but its header, blocks and %d x %d pixels take %ld\n\n",
-                        xmp_name.c_str(), long(have), int(line_samples), int(image_lines), long(needed));
-        return 0;
+        return vpc::con_failed("'%s' is too short: %ld bytes, but its header, blocks and %d x %d pixels take %ld\n\n",
+                               xmp_name.c_str(), long(have), int(line_samples), int(image_lines), long(needed));
     }
     xmp.reset();
 
-    if (!write_colour_table(pal_name, header)) return 0;
-    write_description(lbl_name, base, start);
-    return 0;
+    if (!write_colour_table(pal_name, header)) return vpc::exit_failed;
+    return write_description(lbl_name, base, start) ? 0 : vpc::exit_failed;
 }
 
 }  // namespace

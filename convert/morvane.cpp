@@ -3,6 +3,7 @@
 // description names a colour table, grey otherwise, top row first.
 //
 //   morvane base      reads base.lbl, writes base.tga
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,10 +44,15 @@ tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_leng
     return h;
 }
 
-[[noreturn]] void stop(std::FILE* out = nullptr) {
-    if (out) vpc::dos_fclose(out);
+// morvane's one fatal end: the message (a printf format), every file
+// closed, then vpc::exit_failed.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vpc::con_vprintf(format, args);
+    va_end(args);
     vpc::dos_close_all();
-    vpc::pc_exit(0);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 bool write_bytes(std::FILE* f, const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, f) == n; }
@@ -56,57 +62,48 @@ bool write_bytes(std::FILE* f, const uint8_t* p, size_t n) { return std::fwrite(
 int main(int argc, char** argv) {
     vpc::pc_start(vpc::program_kind::console, "morvane");
     if (argc < 2) {
-        vpc::con_printf("\n\nmorvane image02\n\n");
-        stop();
+        fatal("\n\nmorvane image02\n\n");
     }
     std::string base = argv[1];
     if (base.size() > base_name_max) {
-        vpc::con_printf("Base name longer than %zu characters -- '%s'\n\n", base_name_max, base.c_str());
-        stop();
+        fatal("Base name longer than %zu characters -- '%s'\n\n", base_name_max, base.c_str());
     }
     std::string label_name = base + ".lbl";
     std::string tga_name = base + ".tga";
 
     static image_label label;
-    if (read_label_file_reduced(label_name.c_str(), label) < 1) {
-        vpc::con_printf("Could not process '%s'\n\n", label_name.c_str());
-        stop();
+    std::string bad_value;
+    const int16_t read = read_label_file_reduced(label_name.c_str(), label, bad_value);
+    if (read == -2) fatal("%s", bad_value.c_str());
+    if (read < 1) {
+        fatal("Could not process '%s'\n\n", label_name.c_str());
     }
 
     vpc::dos_file pal(label.pal_pointer, "r");
     if (!pal) {
-        vpc::con_printf("Could not open Color Table File -- '%s'\n\n", label.pal_pointer);
-        stop();
+        fatal("Could not open Color Table File -- '%s'\n\n", label.pal_pointer);
     }
     vpc::dos_file image(label.image_pointer, "rb");
     if (!image) {
-        vpc::con_printf("Could not open Image -- '%s'\n\n", label.image_pointer);
-        stop();
+        fatal("Could not open Image -- '%s'\n\n", label.image_pointer);
     }
 
     int16_t sample_bits = label.sample_bits == 0 ? 8 : label.sample_bits;
     if (sample_bits != 8 && sample_bits != 16) {
-        vpc::con_printf("Cannot convert SAMPLE_BITS = %d in '%s': 8 or 16 only\n\n", sample_bits,
-                        label_name.c_str());
-        stop();
+        fatal("Cannot convert SAMPLE_BITS = %d in '%s': 8 or 16 only\n\n", sample_bits,
+              label_name.c_str());
     }
-    int32_t lines = label.image_lines, samples = label.line_samples;
-    long pixel_start = label.header_bytes > 0 ? long(label.header_bytes) : 0;
-    if (label.row_col_header) {
-        // The image file's own size, as tarnu shows it: lines, then samples.
-        uint8_t h[4];
-        if (std::fread(h, 1, 4, image.get()) != 4) {
-            vpc::con_printf("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
-            stop();
-        }
-        lines = binio::get_int16(h);
-        samples = binio::get_int16(h + 2);
-        pixel_start = 4;
+    // The image file's own size, as tarnu shows it: lines, then samples.
+    int16_t header_lines = 0, header_samples = 0;
+    const image_header header = read_image_header(image.get(), label, header_lines, header_samples);
+    if (header == image_header::too_short) {
+        fatal("Could not read the row/column header of Image -- '%s'\n\n", label.image_pointer);
     }
-    if (lines < 1 || samples < 1) {
-        vpc::con_printf("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines),
-                        int(samples));
-        stop();
+    const int32_t lines = header_lines, samples = header_samples;
+    const long pixel_start = label.row_col_header ? 4 : label.header_bytes > 0 ? long(label.header_bytes) : 0;
+    if (header == image_header::no_size) {
+        fatal("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines),
+              int(samples));
     }
 
     bool colour = std::strlen(label.pal_pointer) > 3;
@@ -115,15 +112,13 @@ int main(int argc, char** argv) {
 
     vpc::dos_file out(tga_name, "wb");
     if (!out) {
-        vpc::con_printf("Could not open Targa output file -- '%s'\n\n", tga_name.c_str());
-        stop();
+        fatal("Could not open Targa output file -- '%s'\n\n", tga_name.c_str());
     }
     vpc::con_printf("Image Size = %d rows x %d columns\n", int(lines), int(samples));
     if (label.header_bytes > 0) vpc::con_printf("Image Header Bytes = %d\n\n", int(label.header_bytes));
 
     auto write_failed = [&]() {
-        vpc::con_printf("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
-        stop(out.get());
+        fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
     };
 
     tga_header h = make_tga_header(0, colour ? 1 : 0, 0, colour ? 1 : 3, 0, colour ? 256 : 0, 24, 0, 0,
@@ -154,8 +149,7 @@ int main(int argc, char** argv) {
     pal.close();
 
     if (pixel_start > 0 && std::fseek(image.get(), pixel_start, SEEK_SET) != 0) {
-        vpc::con_printf("Could not seek Image -- '%s'\n\n", label.image_pointer);
-        stop(out.get());
+        fatal("Could not seek Image -- '%s'\n\n", label.image_pointer);
     }
 
     // One stored line at a time; a 16-bit sample is shown by its high byte.
@@ -172,12 +166,10 @@ int main(int argc, char** argv) {
         if (!write_bytes(out.get(), row.data(), row.size())) write_failed();
     }
     image.close();
-    if (!out.close()) {
-        vpc::con_printf("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
-        stop();
-    }
+    if (!out.close()) fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
     if (missing > 0)
         vpc::con_printf("Image File ended early: %lld of %lld pixels written as 255\n", (long long)missing,
                         (long long)lines * samples);
-    stop();
+    vpc::dos_close_all();
+    vpc::pc_exit(0);
 }

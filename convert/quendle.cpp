@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     vpc::pc_start(nargs == 1 ? vpc::program_kind::graphics : vpc::program_kind::console, "quendle");
     if (nargs <= 0) {
         usage();
-        return 0;
+        return vpc::exit_failed;
     }
 
     line_window w;
@@ -139,9 +139,8 @@ int main(int argc, char** argv)
         float* fields[4] = {&w.max_lat, &w.min_lat, &w.max_lon, &w.min_lon};
         for (int k = 0; k < 4; ++k)
             if (!parse_real(argv[3 + k], *fields[k])) {
-                vpc::con_printf("'%s' is not a number: the window is max lat, min lat, max lon, min lon.\n",
-                                argv[3 + k]);
-                return 0;
+                return vpc::con_failed("'%s' is not a number: the window is max lat, min lat, max lon, min lon.\n",
+                                       argv[3 + k]);
             }
     }
 
@@ -155,14 +154,12 @@ int main(int argc, char** argv)
         base = bin_name.substr(0, bin_name.find('.'));
         bin = vpc::dos_file(bin_name, "rb");
         if (!bin) {
-            vpc::con_printf("Could not open '%s'\n", bin_name.c_str());
-            return 0;
+            return vpc::con_failed("Could not open '%s'\n", bin_name.c_str());
         }
         out_name = base + ".raw";
         out = vpc::dos_file(out_name, "wt");
         if (!out) {
-            vpc::con_printf("Could not open '%s' to write.\n", out_name.c_str());
-            return 0;
+            return vpc::con_failed("Could not open '%s' to write.\n", out_name.c_str());
         }
         vpc::con_printf("\nOutput is in '%s'\n", out_name.c_str());
     } else {
@@ -170,15 +167,13 @@ int main(int argc, char** argv)
         bin_name = base + ".bin";
         bin = vpc::dos_file(bin_name, "rb");
         if (!bin) {
-            vpc::con_printf("Could not open '%s'\n", bin_name.c_str());
-            return 0;
+            return vpc::con_failed("Could not open '%s'\n", bin_name.c_str());
         }
         vpc::con_printf("input file = %s  ", bin_name.c_str());
         out_name = std::string(argv[2]) + ".raw";
         out = vpc::dos_file(out_name, "wt");
         if (!out) {
-            vpc::con_printf("\nCould not open '%s' to write.\n", out_name.c_str());
-            return 0;
+            return vpc::con_failed("\nCould not open '%s' to write.\n", out_name.c_str());
         }
         vpc::con_printf("\nOutput name is '%s'\n", out_name.c_str());
         if (nargs == 6)
@@ -192,6 +187,6 @@ int main(int argc, char** argv)
 
     const bool complete = extract(bin.get(), atr.get(), out.get(), bin_name, base, out_name, w);
     if (complete) vpc::con_printf("\n");
-    if (!out.close()) vpc::con_printf("Could not write '%s'.\n", out_name.c_str());
+    if (!out.close()) return vpc::con_failed("Could not write '%s'.\n", out_name.c_str());
     return 0;
 }

@@ -211,13 +211,12 @@ int run(int argc, char** argv)
 {
     if (argc < 2) {
         print_usage();
-        return 0;
+        return vpc::exit_failed;
     }
     const std::string out_name = std::string(argv[1]) + ".blb";
     dos_file out(out_name, "wb");
     if (!out) {
-        vpc::con_printf("Could not open '%s'\n", out_name.c_str());
-        return 0;
+        return vpc::con_failed("Could not open '%s'\n", out_name.c_str());
     }
     long total = 0;
     pack_result result = pack_result::packed;
@@ -229,10 +228,10 @@ int run(int argc, char** argv)
     if (!out.close()) ok = false;
     if (!ok) {
         if (result != pack_result::write_failed) vpc::con_printf("Write error\n\n");
-        return 0;
+        return vpc::exit_failed;
     }
     vpc::con_printf("%ld %s written to '%s'\n", total, records_word(total), out_name.c_str());
-    return 0;
+    return result == pack_result::packed ? 0 : vpc::exit_failed;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "georef/control.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -437,8 +438,7 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     if (vpc::getch() != 'y') return -1;
     vpc::dos_file raw(raw_name, "w");
     if (!raw) {
-        vpc::con_printf("Could not open '%s' to write.\n\n", raw_name.c_str());
-        vpc::pc_exit(0);
+        fatal("Could not open '%s' to write.\n\n", raw_name.c_str());
     }
     conversion_counts cnt = convert_lines(xyc, raw.get(), fp, *cc);
     const bool write_failed = !raw.close();
@@ -447,6 +447,15 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
         vpc::con_printf("%d point(s) could not be converted to latitude/longitude and are left out of '%s'.\n",
                         cnt.skipped, raw_name.c_str());
     return cnt.stopped || write_failed ? -2 : 0;
+}
+
+void fatal(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vpc::con_vprintf(format, args);
+    va_end(args);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 }  // namespace georef

@@ -58,4 +58,8 @@ double fold_longitude(double d);
 int fit_control(projection_constants* cc, control_table& pts, predicted_table& pred, int max, std::FILE* xyc,
                 const std::string& base, std::FILE* report);
 
+// halvorn's one fatal end: the message (a printf format), then the program
+// ends with vpc::exit_failed.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace georef

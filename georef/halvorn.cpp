@@ -29,12 +29,11 @@ int main(int argc, char** argv)
     } else {
         vpc::con_puts("Give input file name.  Type will be '.xyc'.\n");
         if (!vpc::con_read_word(name)) {
-            vpc::con_puts("\nEnd of input: no file name given.\n");
-            return 0;
+            georef::fatal("\nEnd of input: no file name given.\n");
         }
     }
     std::string base;
-    if (!georef::make_base_name(name, base)) return 0;
+    if (!georef::make_base_name(name, base)) georef::fatal("%s", "");
 
     std::string report_name = base + ".txt";
     vpc::dos_file report(report_name, "w");
@@ -43,7 +42,7 @@ int main(int argc, char** argv)
     if (!xyc) {
         vpc::con_printf("Could not open file '%s'.\n", xyc_name.c_str());
         close_report(report, report_name);
-        return 0;
+        georef::fatal("%s", "");
     }
     if (georef::choose_projection(&georef::Constant, report.get()) < 0) {
         close_report(report, report_name);
@@ -51,10 +50,16 @@ int main(int argc, char** argv)
     }
     vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
     vpc::con_puts("Give parameters.\n\n");
-    if (georef::get_projection_parameters(&georef::Constant, report.get()) >= 0)
-        georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points, xyc.get(), base,
-                            report.get());
+    bool refused = false;
+    if (georef::get_projection_parameters(&georef::Constant, report.get()) >= 0) {
+        const int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points,
+                                           xyc.get(), base, report.get());
+        refused = rc == georef::too_many_points || rc == georef::bad_control_points;
+    } else {
+        refused = true;  // parameters refused
+    }
     xyc.close();
     close_report(report, report_name);
+    if (refused) georef::fatal("%s", "");
     return 0;
 }

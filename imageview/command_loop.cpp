@@ -147,15 +147,11 @@ void screen_dump() {
     const std::string name = next_dump_name();
     vpc::dos_file f(name.empty() ? nullptr : open_in_dirs_wb(name.c_str()));
     if (!f) {
-        text_mode();
-        vpc::con_printf("Could not open output file.\n\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("Could not open output file.\n\n");
     }
     const bool written = write_screen_targa(f.get());
     if (!f.close() || !written) {
-        text_mode();
-        vpc::con_printf("Could not write output file %s.\n\n", name.c_str());
-        vpc::pc_exit(0);
+        tarnu_fatal("Could not write output file %s.\n\n", name.c_str());
     }
 }
 

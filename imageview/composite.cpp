@@ -160,11 +160,7 @@ int16_t quick_color_display(int16_t red, int16_t green, int16_t blue) {
 
     setup_display();
     gfx_set_palette(&scratch_palette);
-    const int16_t g = full_view_reduction(first.image_lines, first.line_samples);
-    view.reduction = g;
-    view.view_lines = int16_t(first.image_lines / g);
-    view.view_samples = int16_t(first.line_samples / g);
-    first.reduction = g;
+    const int16_t g = fit_full_view(first);
     return quick_color_plot(g, red, green, blue, 7, 7, 5);
 }
 

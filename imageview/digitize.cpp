@@ -10,6 +10,7 @@
 
 #include "imageview/boundary.h"
 #include "imageview/digitize_edit.h"
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/state.h"
 #include "imageview/search_dirs.h"
@@ -54,24 +55,11 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
     return 1;
 }
 
-// Leaves graphics mode, prints the message and ends the program.
-[[noreturn]] void fatal(const std::string& message) {
-    text_mode();
-    vpc::con_puts(message);
-    vpc::pc_exit(0);
-}
-
-std::string with_name(const char* format, const char* name) {
-    std::vector<char> buf(std::strlen(format) + std::strlen(name) + 1);
-    std::snprintf(buf.data(), buf.size(), format, name);
-    return buf.data();
-}
-
 // Flushes a work file after a change: a change that did not reach it (ok
 // false, or a failed write or flush) ends the program, since a record half
 // written or written in the wrong place would misplace every later one.
 void flush_work_file(std::FILE* f, bool ok, const char* name) {
-    if (!ok || std::fflush(f) != 0 || std::ferror(f)) fatal(with_name("Could not write '%s'.\n", name));
+    if (!ok || std::fflush(f) != 0 || std::ferror(f)) tarnu_fatal("Could not write '%s'.\n", name);
 }
 
 // The next white-space separated token; false at the end of the file. A
@@ -458,7 +446,7 @@ void line_to_screen(int16_t n) {
 // ---------------------------------------------------------------- segment file
 
 void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
-    if (n > line_point_max) fatal("Bad segment size at 2\n");
+    if (n > line_point_max) tarnu_fatal("Bad segment size at 2\n");
     if (n < 0) n = 0;
     bool ok = std::fseek(segments, 0, SEEK_END) == 0 && write_int16(segments, attr) && write_int16(segments, n);
     for (int16_t k = 0; k < n && ok; ++k) ok = write_float64(segments, current_line.X[k]);
@@ -514,7 +502,7 @@ int16_t plot_all_segments(std::FILE* segments) {
     for (;;) {
         int16_t attr = 0, n = 0;
         const int r = read_record(segments, attr, n, scratch_line.X, scratch_line.Y);
-        if (r == -2) fatal("Bad segment size at 3\n");
+        if (r == -2) tarnu_fatal("Bad segment size at 3\n");
         if (r != 1) break;
         if (count < 32767) ++count;
         if (attr <= 0) continue;
@@ -534,7 +522,7 @@ int16_t plot_all_segments(std::FILE* segments) {
 
 int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments) {
     const bool at_end = std::fseek(header, 0, SEEK_END) == 0;
-    if (!copy_to_star(in, header)) fatal(with_name("Hit EOF looking for '*' in file '%s'\n\n", name));
+    if (!copy_to_star(in, header)) tarnu_fatal("Hit EOF looking for '*' in file '%s'\n\n", name);
     flush_work_file(header, at_end, header_file_name);
     int c;
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
@@ -548,8 +536,8 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
         for (;;) {
             // A Ctrl-Z ends the text like the end of the file.
             if (!next_token(in, token) || token[0] == 0x1A || !next_token(in, second) || second[0] == 0x1A)
-                fatal(with_name("Hit EOF reading data in file '%s'\n\n", name));
-            if (n >= line_point_max) fatal("Bad segment size at 1\n");
+                tarnu_fatal("Hit EOF reading data in file '%s'\n\n", name);
+            if (n >= line_point_max) tarnu_fatal("Bad segment size at 1\n");
             double X = 0, Y = 0;
             std::sscanf(token.c_str(), "%lf", &X);
             std::sscanf(second.c_str(), "%lf", &Y);

@@ -5,6 +5,7 @@
 
 #include "imageview/boundary.h"
 #include "imageview/digitize.h"
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/view.h"
 #include "pc/vpc.h"
@@ -154,9 +155,7 @@ int16_t nearest_point(int16_t x, int16_t y, int16_t n) {
 
 void snap_point(std::FILE* segments, int16_t k, int16_t x, int16_t y) {
     if (!segments) {
-        text_mode();
-        vpc::con_puts("Binary data file is not opened to read.\n\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("Binary data file is not opened to read.\n\n");
     }
     const double X = screen_x_to_image(x), Y = screen_y_to_image(y);
     double best = 1e8;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/state.h"
 #include "pc/vpc.h"
@@ -62,8 +63,7 @@ int16_t try_setup_display() {
 
 int16_t setup_display() {
     if (try_setup_display() < 0) {
-        vpc::con_printf("Could not boot video board\n\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("Could not boot video board\n\n");
     }
     return 1;
 }

@@ -9,6 +9,7 @@
 
 #include "imageview/display.h"
 #include "imageview/label.h"
+#include "imageview/label_tarnu.h"
 #include "imageview/palette.h"
 #include "imageview/scaling.h"
 #include "imageview/state.h"
@@ -239,10 +240,8 @@ void smooth_image(int16_t slot) {
         try {
             buffers[i].resize(size_t(w));
         } catch (const std::bad_alloc&) {
-            text_mode();
-            vpc::con_printf("malloc failed making buffer[%d]\n\n", i);
-            vpc::con_printf("You do not have enough free memory to use this option.\n\n");
-            vpc::pc_exit(0);
+            tarnu_fatal("malloc failed making buffer[%d]\n\nYou do not have enough free memory to use this option.\n\n",
+                        i);
         }
     }
     uint8_t* out = buffers[3].data();

@@ -144,5 +144,14 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
 void copy_record(image_label& dst, const image_label& src);
 
 // morvane's reader: opens `name` in the current directory; -1 when it cannot
-// be opened; a bad value prints its message and ends the program.
-int16_t read_label_file_reduced(const char* name, image_label& label);
+// be opened; -2 after a bad value, whose message is then in `message`.
+int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message);
+
+// The header of an open image file. With row_col_header 1 its two
+// little-endian int16, lines then samples, replace the description's size;
+// else header_bytes bytes are passed over. lines and samples receive the
+// size found; the label takes a header's size only when it is usable.
+// read; too_short: no whole size header; no_size: lines or samples below 1;
+// no_seek: the file cannot be positioned past its header bytes.
+enum class image_header { read, too_short, no_size, no_seek };
+image_header read_image_header(std::FILE* fp, image_label& label, int16_t& lines, int16_t& samples);

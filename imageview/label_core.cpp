@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imageview/label.h"
+#include "pc/binio.h"
 #include "pc/text_scan.h"
 #include "pc/vpc.h"
 
@@ -471,7 +472,7 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
     return {s == step::set_read ? rd.set_count : int16_t(1), {}};
 }
 
-int16_t read_label_file_reduced(const char* name, image_label& label) {
+int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message) {
     std::string own_name(name);  // the name may be a field of the record
     vpc::dos_file f(own_name, "r");
     if (!f) return -1;
@@ -479,8 +480,26 @@ int16_t read_label_file_reduced(const char* name, image_label& label) {
                                           reduced_label_mode());
     f.close();
     if (!r.message.empty()) {
-        vpc::con_printf("%s", r.message.c_str());
-        vpc::pc_exit(0);
+        message = r.message;
+        return -2;
     }
     return r.result;
+}
+
+image_header read_image_header(std::FILE* fp, image_label& label, int16_t& lines, int16_t& samples) {
+    lines = label.image_lines;
+    samples = label.line_samples;
+    if (label.row_col_header == 1) {
+        uint8_t b[4];
+        if (std::fread(b, 1, 4, fp) != 4) return image_header::too_short;
+        lines = binio::get_int16(b);
+        samples = binio::get_int16(b + 2);
+        if (lines < 1 || samples < 1) return image_header::no_size;
+        label.image_lines = lines;
+        label.line_samples = samples;
+        return image_header::read;
+    }
+    if (lines < 1 || samples < 1) return image_header::no_size;
+    if (label.header_bytes > 0 && std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) return image_header::no_seek;
+    return image_header::read;
 }

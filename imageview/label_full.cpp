@@ -1,5 +1,6 @@
 // tarnu's description reader: the core with the search directories, the
 // projection set-up, captions and the menu update.
+#include <cstdarg>
 #include <string>
 
 #include "imageview/label_tarnu.h"
@@ -8,19 +9,14 @@
 #include "pc/vpc.h"
 #include "screen/driver.h"
 
-void text_mode_for_message() {
-    vpc::regs r;
-    r.ax = 0x0F00;  // current video mode
-    vpc::int86(0x10, r);
-    uint8_t mode = r.al() & 0x7F;
-    if (!(mode <= 3 || mode == 7)) text_mode();
-}
-
-void label_fatal(const std::string& message) {
+void tarnu_fatal(const char* format, ...) {
     // The message must be seen: leave a graphics mode first.
     text_mode_for_message();
-    vpc::con_printf("%s", message.c_str());
-    vpc::pc_exit(0);
+    va_list args;
+    va_start(args, format);
+    vpc::con_vprintf(format, args);
+    va_end(args);
+    vpc::pc_exit(vpc::exit_failed);
 }
 
 int16_t read_label_file(const char* name, int16_t slot) {
@@ -30,7 +26,7 @@ int16_t read_label_file(const char* name, int16_t slot) {
     if (!f) return -1;
     label_read_result r = read_label_core(f.get(), own.c_str(), image_labels, slot, full_label_mode());
     f.close();
-    if (!r.message.empty()) label_fatal(r.message);
+    if (!r.message.empty()) tarnu_fatal("%s", r.message.c_str());
     return r.result;
 }
 

@@ -36,10 +36,7 @@ void update_menus(menu_item* table, int16_t slot);
 // until the image command loop sets it.
 extern menu_item* label_menu_table;
 
-// Switches to text mode when a graphics mode is showing (a text mode stays,
-// with what the console shows).
-void text_mode_for_message();
-
-// Prints a fatal message of the reader (in text mode when a graphics mode is
-// showing) and ends the program with status 0.
-[[noreturn]] void label_fatal(const std::string& message);
+// tarnu's one fatal end: leaves a graphics mode (text_mode_for_message),
+// prints the message (a printf format) and ends the program with
+// vpc::exit_failed.
+[[noreturn]] void tarnu_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,3 +1,4 @@
+#include "imageview/label_tarnu.h"
 #include "imageview/popup.h"
 
 #include <algorithm>
@@ -161,13 +162,6 @@ void wait_button_release(bool left_button) {
     } while (left_button ? left : right);
 }
 
-[[noreturn]] void menu_fatal(const char* line1, const char* line2) {
-    text_mode();
-    vpc::con_printf("%s", line1);
-    if (line2) vpc::con_printf("%s", line2);
-    vpc::pc_exit(0);
-}
-
 }  // namespace
 
 int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial,
@@ -179,13 +173,13 @@ int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, in
     try {
         buffer.resize(mouse_menu_buffer_size);
     } catch (const std::bad_alloc&) {
-        menu_fatal("malloc failed making buffer[30720]\n\n",
-                   "You do not have enough free memory to use this option.\n\n");
+        tarnu_fatal("malloc failed making buffer[30720]\n\n"
+                    "You do not have enough free memory to use this option.\n\n");
     }
     int16_t d = text_divisor;
     menu_layout m = layout_menu(longest, n, x, y, d);
     while (m.bytes() > mouse_menu_buffer_size) {
-        if (++d > 4) menu_fatal("Could not fit menu into buffer for 'save_box()'\n", nullptr);
+        if (++d > 4) tarnu_fatal("Could not fit menu into buffer for 'save_box()'\n");
         m = layout_menu(longest, n, x, y, d);
     }
     const int16_t rect_w = int16_t(m.item_w + 1), rect_h = int16_t(m.item_h * n + 1);

@@ -1,3 +1,4 @@
+#include "imageview/label_tarnu.h"
 #include "imageview/readout.h"
 
 #include <algorithm>
@@ -260,9 +261,7 @@ void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
             std::FILE* files[3] = {channels[0].get(), channels[1].get(), channels[2].get()};
             const int16_t got = read_channels(files, sample, image_line, label, rgb);
             if (got < 0) {
-                set_video_mode(0, &program_mode_report);
-                vpc::con_printf("could not read '%s'\n", channel_input.files[-got - 1]);
-                vpc::pc_exit(0);
+                tarnu_fatal("could not read '%s'\n", channel_input.files[-got - 1]);
             }
             have_rgb = got == 1;
         }

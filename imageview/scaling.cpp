@@ -1,3 +1,4 @@
+#include "imageview/label_tarnu.h"
 #include "imageview/scaling.h"
 
 #include <algorithm>
@@ -92,8 +93,7 @@ int16_t check_name(const char* name) {
         return -1;
     }
     if (n > name_field - 1) {
-        vpc::con_printf("Bad file name -- too long!\n\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("Bad file name -- too long!\n\n");
     }
     return 1;
 }

@@ -1,7 +1,5 @@
 #include "imageview/search_dirs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,10 +15,6 @@ namespace {
 
 // Text files opened for reading through the list.
 std::vector<file_stamp> text_files_read;
-
-file_stamp stamp_from(const struct stat& st) {
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 }  // namespace
 
@@ -145,12 +139,7 @@ std::FILE* open_in_dirs(const char* name, const char* mode) {
     return nullptr;
 }
 
-bool stamp_of(std::FILE* f, file_stamp& out) {
-    struct stat st;
-    if (!f || fileno(f) < 0 || ::fstat(fileno(f), &st) != 0) return false;
-    out = stamp_from(st);
-    return true;
-}
+bool stamp_of(std::FILE* f, file_stamp& out) { return vpc::dos_stamp_of(f, out); }
 
 bool stamp_in_dirs(const char* name, file_stamp& out) {
     for (const std::string& path : paths_in_dirs(name)) {
@@ -171,11 +160,9 @@ bool read_as_text(const file_stamp& s) {
 std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep) {
     const std::string own(name);
     for (const std::string& path : paths_in_dirs(own)) {
-        const std::string host = vpc::dos_host_path(path, true);
-        if (host.empty()) continue;  // no such directory: the open would fail
-        struct stat st;
-        if (::stat(host.c_str(), &st) == 0) {
-            const file_stamp s = stamp_from(st);
+        if (vpc::dos_host_path(path, true).empty()) continue;  // no such directory: the open would fail
+        file_stamp s;
+        if (vpc::dos_stamp_of(path, s)) {
             if (read_as_text(s) || std::any_of(keep.begin(), keep.end(),
                                                [&](const file_stamp& k) { return same_file(s, k); }))
                 return nullptr;

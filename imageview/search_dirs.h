@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/vpc.h"
+
 constexpr int search_dir_max = 100;   // prefixes in the list
 constexpr int search_path_max = 99;   // characters of a prefix or a joined path
 // Argument directories: each also gives its per-type subdirectory, and the
@@ -49,12 +51,8 @@ std::FILE* open_in_dirs_rt(const char* name);
 std::FILE* open_in_dirs_wb(const char* name);
 std::FILE* open_in_dirs_rb(const char* name);
 
-// Identity (device and inode) and modification time of a host file.
-struct file_stamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t modified_ns = 0;
-};
+// Identity (device and inode) and modification time of a file.
+using file_stamp = vpc::dos_stamp;
 inline bool same_file(const file_stamp& a, const file_stamp& b) {
     return a.device == b.device && a.inode == b.inode;
 }

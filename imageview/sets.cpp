@@ -20,7 +20,6 @@
 #include "screen/pickers.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
-#include "pc/binio.h"
 
 std::FILE* set_image_stream = nullptr;
 
@@ -38,8 +37,6 @@ constexpr const char* row_sub_scan = "scan set -- sub image";
 constexpr const char* row_exit = "x -- exit set";
 
 int16_t set_count() { return int16_t(std::clamp<int>(set_size, 0, label_slot_count)); }
-
-using binio::read_int16;
 
 // The colour table of an image: its palette command, else its table file,
 // else the grey ramp.
@@ -171,25 +168,10 @@ int16_t display_set_image(int16_t k) {
     if (l.sample_bits == 0) l.sample_bits = 8;
     if ((view.view_lines == 0 || view.view_samples == 0) && l.row_col_header == 0) return -1;
 
-    const vpc::dos_file file(open_in_dirs_rb(l.image_pointer));
+    const vpc::dos_file file(open_image(l, set_image_buffer, sizeof set_image_buffer, nullptr));
     if (!file) return -1;
     std::FILE* const fp = file.get();
-    std::setvbuf(fp, set_image_buffer, _IOFBF, sizeof set_image_buffer);
-    if (l.row_col_header == 1) {
-        int16_t lines = 0, samples = 0;
-        const bool read = read_int16(fp, lines) && read_int16(fp, samples);
-        if (!read || lines < 1 || samples < 1) return -1;
-        l.image_lines = view.view_lines = lines;
-        l.line_samples = view.view_samples = samples;
-    } else if (l.header_bytes > 0) {
-        if (std::fseek(fp, long(l.header_bytes), SEEK_SET) != 0) return -1;
-    }
-    if (l.image_lines < 1 || l.line_samples < 1) return -1;
-    const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
-    view.reduction = g;
-    view.view_lines = int16_t(l.image_lines / g);
-    view.view_samples = int16_t(l.line_samples / g);
-    l.reduction = g;
+    const int16_t g = fit_full_view(l);
     last_factor = g;
     load_image_colours(l);
     return plot_full_image(fp, g, k);
@@ -235,10 +217,7 @@ int16_t image_set_menu() {
 
     setup_display();
     set_palette('G', "");
-    const int16_t g = full_view_reduction(first.image_lines, first.line_samples);
-    view.reduction = g;
-    view.view_lines = int16_t(first.image_lines / g);
-    view.view_samples = int16_t(first.line_samples / g);
+    const int16_t g = fit_full_view(first);
     load_image_colours(first);
     for (int16_t k = 0; k < n; ++k) image_labels[k].reduction = g;
 

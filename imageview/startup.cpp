@@ -76,8 +76,6 @@ void show_description(int16_t slot, bool sets_shown) {
         image_set_menu();
 }
 
-void end_program() { vpc::pc_exit(0); }
-
 }  // namespace
 
 void slide_show_pause() {
@@ -253,23 +251,10 @@ void run_slide_show() {
     for (const std::string& name : names) {
         if (read_label_file(name.c_str(), 0) != 1) continue;
         image_label& l = image_labels[0];
-        vpc::dos_file file(open_in_dirs_rb(l.image_pointer));
+        vpc::dos_file file(open_image(l, nullptr, 0, nullptr));
         std::FILE* const fp = file.get();
         if (!fp) continue;
-        // Past the file's header; a size header replaces the description's.
-        if (l.row_col_header == 1) {
-            uint8_t b[4];
-            if (std::fread(b, 1, 4, fp) != 4) continue;
-            l.image_lines = int16_t(b[0] | (b[1] << 8));
-            l.line_samples = int16_t(b[2] | (b[3] << 8));
-        } else if (l.header_bytes > 0) {
-            if (std::fseek(fp, long(l.header_bytes), SEEK_SET) != 0) continue;
-        }
-        if (l.image_lines < 1 || l.line_samples < 1) continue;
-        const int16_t g = full_view_reduction(l.image_lines, l.line_samples);
-        view.reduction = g;
-        view.view_lines = int16_t(l.image_lines / g);
-        view.view_samples = int16_t(l.line_samples / g);
+        const int16_t g = fit_full_view(l);
         if (l.pal_type != 0)
             set_palette(l.pal_type, l.pal_pointer);
         else if (set_palette('P', l.pal_pointer) < 0)
@@ -348,8 +333,7 @@ int tarnu_main(int argc, const char* const* argv) {
 
     const start_options o = scan_arguments(argc, argv);
     if (!o.error.empty()) {
-        vpc::con_printf("%s", o.error.c_str());
-        end_program();
+        tarnu_fatal("%s", o.error.c_str());
     }
 
     if (direct_open) {
@@ -357,7 +341,7 @@ int tarnu_main(int argc, const char* const* argv) {
             vpc::con_printf("Could not open '%s'.\n\n", direct_name);
             vpc::con_printf("Hit any key to continue.\n\n");
             wait_key();
-            end_program();
+            tarnu_fatal("%s", "");
         }
         std::memcpy(image_labels[current_slot].base_name, direct_name, sizeof direct_name);
     }

@@ -1,9 +1,6 @@
 #include "imageview/view.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -56,24 +53,6 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
 }
 
 int64_t header_of(const image_label& label) { return label.header_bytes > 0 ? label.header_bytes : 0; }
-
-// Reads n bytes at offset of the file, in one positioned read where the
-// system allows it (the stream's position and buffer stay as they are).
-// True when all n bytes were read.
-bool read_at(std::FILE* fp, int64_t offset, uint8_t* buf, size_t n) {
-    const int fd = fileno(fp);
-    if (fd < 0) {
-        return std::fseek(fp, long(offset), SEEK_SET) == 0 && std::fread(buf, 1, n, fp) == n;
-    }
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buf + got, n - got, off_t(offset + int64_t(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += size_t(r);
-    }
-    return true;
-}
 
 bool in_list(const file_stamp& s, const std::vector<file_stamp>& list) {
     return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
@@ -137,6 +116,43 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
 
 }  // namespace
 
+namespace {
+
+std::string size_refused(int lines, int samples) {
+    return std::to_string(lines) + " lines of " + std::to_string(samples) +
+           " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
+           "does not fit its 16-bit field).";
+}
+
+}  // namespace
+
+std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std::string* why) {
+    std::FILE* fp = open_in_dirs_rb(label.image_pointer);
+    if (!fp) {
+        if (why) *why = "the image file cannot be read (it is missing, or not a file).";
+        return nullptr;
+    }
+    if (buffer) std::setvbuf(fp, buffer, _IOFBF, buffer_size);
+    int16_t lines = 0, samples = 0;
+    const image_header header = read_image_header(fp, label, lines, samples);
+    if (header == image_header::read) return fp;
+    vpc::dos_fclose(fp);
+    if (why)
+        *why = header == image_header::too_short ? "the file is too short to hold its size header."
+               : header == image_header::no_seek ? "the file cannot be positioned past its header."
+                                                 : size_refused(lines, samples);
+    return nullptr;
+}
+
+int16_t fit_full_view(image_label& label) {
+    const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
+    view.reduction = g;
+    view.view_lines = int16_t(label.image_lines / g);
+    view.view_samples = int16_t(label.line_samples / g);
+    label.reduction = g;
+    return g;
+}
+
 int16_t full_view_reduction(int16_t lines, int16_t samples) {
     if (screen_width < 1 || screen_height < 1) return 1;
     int16_t g = 1;
@@ -177,9 +193,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
         // again where that is safe.
     }
     if (!fp) {
-        text_mode();
-        vpc::con_printf("In plot_full_image() fp = (null)\n");
-        vpc::pc_exit(0);
+        tarnu_fatal("In plot_full_image() fp = (null)\n");
     }
     if (!sample_bits_supported(label) || rows < 1 || columns < 1) return -1;
 
@@ -192,7 +206,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     const int64_t header = header_of(label);
 
     for (int16_t r = 0; r < rows; ++r) {
-        if (!read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
+        if (!vpc::dos_read_at(fp, header + int64_t(r) * g * int64_t(line_bytes), line.data(), line_bytes)) return -1;
         if (esc_keeping_others()) return -2;
         // Every g-th sample (its high byte for 16 bits), packed to the front.
         uint8_t* row = line.data();
@@ -250,7 +264,7 @@ int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
     for (int32_t r = 0; r < read_rows; ++r) {
         const int64_t image_line = int64_t(origin_line) + int64_t(r) * line_step;
         const int64_t offset = (image_line * label.line_samples + origin_sample) * b + header;
-        if (!read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
+        if (!vpc::dos_read_at(fp, offset, row.data(), size_t(count) * size_t(b))) return -1;
         if (esc_keeping_others()) return -2;
         if (b == 2) pack_high_bytes(row.data(), count);
         if (f > 1) {
@@ -416,12 +430,6 @@ void refuse_image(const image_label& label, const std::string& why) {
     vpc::con_printf("Image '%s': %s\n\n", label.image_pointer, why.c_str());
 }
 
-std::string size_refused(int lines, int samples) {
-    return std::to_string(lines) + " lines of " + std::to_string(samples) +
-           " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
-           "does not fit its 16-bit field).";
-}
-
 }  // namespace
 
 int16_t display_image(int16_t slot) {
@@ -444,31 +452,15 @@ int16_t display_image(int16_t slot) {
         return -1;
     }
 
-    vpc::dos_file file(open_in_dirs_rb(label.image_pointer));
+    std::string why;
+    vpc::dos_file file(open_image(label, image_buffer, sizeof image_buffer, &why));
     std::FILE* const fp = file.get();
     if (!fp) {
-        refuse_image(label, "the image file cannot be read (it is missing, or not a file).");
+        refuse_image(label, why);
         return -1;
     }
-    std::setvbuf(fp, image_buffer, _IOFBF, sizeof image_buffer);
-    if (label.row_col_header == 1) {
-        int16_t lines = 0, samples = 0;
-        if (!read_int16(fp, lines) || !read_int16(fp, samples)) {
-            refuse_image(label, "the file is too short to hold its size header.");
-            return -1;
-        }
-        if (lines < 1 || samples < 1) {
-            refuse_image(label, size_refused(lines, samples));
-            return -1;
-        }
-        label.image_lines = lines;
-        label.line_samples = samples;
-        view.view_lines = lines;
-        view.view_samples = samples;
-    } else if (label.header_bytes > 0 && std::fseek(fp, long(label.header_bytes), SEEK_SET) != 0) {
-        refuse_image(label, "the file cannot be positioned past its header.");
-        return -1;
-    }
+    view.view_lines = label.image_lines;
+    view.view_samples = label.line_samples;
     image_fp.fp = file.release();  // stays open as the shown image's stream
     image_fp.slot = slot;
 
@@ -476,11 +468,7 @@ int16_t display_image(int16_t slot) {
     if (!shown) {
         setup_display();
         set_palette('G', "");
-        const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
-        view.reduction = g;
-        view.view_lines = int16_t(label.image_lines / g);
-        view.view_samples = int16_t(label.line_samples / g);
-        label.reduction = g;
+        const int16_t g = fit_full_view(label);
         if (label.pal_type != 0) {
             set_palette(label.pal_type, label.pal_pointer);
         } else if (set_palette('P', label.pal_pointer) < 0) {

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+struct image_label;
+
 // The view on the screen. The factor f of a view maps a view pixel to image
 // pixels: f >= 1 shows every f-th sample of every f-th line, f <= 0 repeats
 // each sample and line 2 - f times. The image position of view pixel (x, y)
@@ -67,6 +69,17 @@ constexpr int image_stream_buffer = 32768;
 // neither 8 nor 16 bits. The image
 // stays open in image_fp until the next display_image.
 int16_t display_image(int16_t slot);
+
+// Opens the image file of a description through the search directories,
+// with buffer as its stream buffer when given, past its header (a size
+// header's lines and samples go into the label). Null when the file cannot
+// be read or its header is short or gives no size; why then says so.
+std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std::string* why);
+
+// Sets the view to the whole image reduced to fit the screen: the
+// reduction (also the label's) and the view's lines and samples. Returns the
+// reduction.
+int16_t fit_full_view(image_label& label);
 
 // Smallest integer reduction g with samples / g <= screen_width and
 // lines / g <= screen_height.

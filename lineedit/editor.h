@@ -136,6 +136,11 @@ extern rgb_palette palette_buffer;
 // Latitude/longitude window of the current view (view_window).
 extern float view_min_lat, view_max_lat, view_min_lon, view_max_lon;
 
+// skarvel's one fatal end: leaves a graphics mode (text_mode_for_message),
+// prints the message (a printf format), closes the work files and ends the
+// program with vpc::exit_failed.
+[[noreturn]] void skarvel_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 void boot_display();
 void set_palette(char letter);
 // Screen-library host hook: the same as set_palette.

@@ -2,6 +2,7 @@
 #include "lineedit/map_display.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,11 +29,6 @@ float view_min_lat = 0, view_max_lat = 0, view_min_lon = 0, view_max_lon = 0;
 
 namespace {
 
-[[noreturn]] void end_run()
-{
-    close_work_files();
-    vpc::pc_exit(0);
-}
 
 // Projected coordinates farther off than this are clipped before drawing.
 constexpr double near_limit = 8192.0;
@@ -123,26 +119,14 @@ void boot_display()
     }
     if (display_mode == 'S') {
         rows = set_video_mode(0x13, &report);
-        if (report.rows != 200) {
-            text_mode();
-            vpc::con_printf("Could not boot color board.\n");
-            end_run();
-        }
+        if (report.rows != 200) skarvel_fatal("Could not boot color board.\n");
         menu_divisor = 3;
     }
     if (display_mode == 'E') {
         rows = set_video_mode(0x10, &report);
-        if (report.rows != 350) {
-            text_mode();
-            vpc::con_printf("Could not boot color board.\n");
-            end_run();
-        }
+        if (report.rows != 350) skarvel_fatal("Could not boot color board.\n");
     }
-    if (report.rows < 0) {
-        text_mode();
-        vpc::con_printf("Could not boot board -- row = %d\n\n", rows);
-        end_run();
-    }
+    if (report.rows < 0) skarvel_fatal("Could not boot board -- row = %d\n\n", rows);
     program_mode_report = report;
     full_width = report.columns;
     full_height = report.rows;
@@ -357,4 +341,15 @@ void draw_segment(const working_segment& buf, int16_t line_colour, int16_t marke
     double px = 0, py = 0;
     draw_points(buf.points, n, 0.0, 0.0, line_colour, have_prev, px, py);
     draw_markers(buf.points, n, marker_colour);
+}
+
+void skarvel_fatal(const char* format, ...)
+{
+    text_mode_for_message();
+    va_list args;
+    va_start(args, format);
+    vpc::con_vprintf(format, args);
+    va_end(args);
+    close_work_files();
+    vpc::pc_exit(vpc::exit_failed);
 }

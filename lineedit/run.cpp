@@ -195,7 +195,7 @@ void finish_run()
 int skarvel_run(int argc, char** argv)
 {
     const int16_t named = parse_command_line(argc, argv);
-    if (named < 0) return 0;
+    if (named < 0) skarvel_fatal("%s", "");
     if (tablet_on == 1) find_tablet(1, &tablet_port);
     if (named == 0) {
         char path[path_size] = {};
@@ -227,25 +227,15 @@ int skarvel_run(int argc, char** argv)
             break;
         default: break;
         }
-        return 0;
+        skarvel_fatal("%s", "");
     }
     const int16_t names = load_line_names();
-    if (names < 0) return 0;
-    if (names == 0) {
-        vpc::con_printf("No line files named in control file '%s'\n\n", control_path);
-        return 0;
-    }
+    if (names < 0) skarvel_fatal("%s", "");
+    if (names == 0) skarvel_fatal("No line files named in control file '%s'\n\n", control_path);
 
     const int16_t w = open_work_files();
-    if (w == -1) {
-        vpc::con_printf("Could not open temp file to write.\n\n");
-        return 0;
-    }
-    if (w == -2) {
-        close_work_files();
-        vpc::con_printf("Could not open scratch file to write.\n\n");
-        return 0;
-    }
+    if (w == -1) skarvel_fatal("Could not open temp file to write.\n\n");
+    if (w == -2) skarvel_fatal("Could not open scratch file to write.\n\n");
 
     char out[list_width] = {};
     text_put_string(40, 0, 39, 112, " Choose Line to Edit");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lineedit/editor.h"
 #include "pc/vpc.h"
 #include "screen/draw.h"
 #include "screen/keys.h"
@@ -251,8 +252,7 @@ int16_t find_tablet(int16_t mode)
     if (!found) {
         vpc::con_printf("  i = %d\n", tried);
         vpc::getch();
-        vpc::con_printf("\n  Digitizer Not Connected To Valid COM Port!");
-        vpc::pc_exit(1);
+        skarvel_fatal("\n  Digitizer Not Connected To Valid COM Port!");
     }
     if (mode < 2) {
         serial_put(0x00);

@@ -163,11 +163,26 @@ int con_printf(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
+    const int n = con_vprintf(fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+int con_failed(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    con_vprintf(fmt, ap);
+    va_end(ap);
+    return exit_failed;
+}
+
+int con_vprintf(const char* fmt, va_list ap)
+{
     va_list again;
     va_copy(again, ap);
     char small[512];
     const int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
     if (n < 0) {
         va_end(again);
         return n;

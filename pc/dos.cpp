@@ -355,6 +355,48 @@ int dos_rename(std::string_view from, std::string_view to)
     return std::rename(a.host.c_str(), b.host.c_str()) == 0 ? 0 : -1;
 }
 
+namespace {
+
+dos_stamp stamp_from(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+bool dos_stamp_of(std::FILE* f, dos_stamp& out)
+{
+    struct stat st;
+    if (!f || fileno(f) < 0 || ::fstat(fileno(f), &st) != 0) return false;
+    out = stamp_from(st);
+    return true;
+}
+
+bool dos_stamp_of(std::string_view dos_name, dos_stamp& out)
+{
+    const resolved r = resolve(dos_name);
+    struct stat st;
+    if (!r.ok || ::stat(r.host.c_str(), &st) != 0) return false;
+    out = stamp_from(st);
+    return true;
+}
+
+bool dos_read_at(std::FILE* f, int64_t offset, void* buf, size_t n)
+{
+    if (!f) return false;
+    const int fd = fileno(f);
+    if (fd < 0) return std::fseek(f, long(offset), SEEK_SET) == 0 && std::fread(buf, 1, n, f) == n;
+    auto* to = static_cast<uint8_t*>(buf);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, to + got, n - got, off_t(offset + int64_t(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
 bool dos_findfirst(std::string_view pattern, dos_find& f)
 {
     f = dos_find{};

@@ -7,6 +7,7 @@
 // DOS layer hands out.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -38,6 +39,10 @@ front_end current_front_end();
 
 // Ends the program: runs the shut-down and exits with the status.
 [[noreturn]] void pc_exit(int status);
+
+// The status of a run that could not do what it was asked (an input or an
+// output that fails, an argument or a file refused, no usable video board).
+constexpr int exit_failed = 1;
 
 // ---------------------------------------------------------------- CPU
 
@@ -114,6 +119,10 @@ int getche();
 void con_putc(char c);
 void con_puts(std::string_view s);  // no newline added
 int con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int con_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
+// Prints the message of a failed run and returns exit_failed, for a program
+// that ends by returning from main: return vpc::con_failed(...).
+int con_failed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Formatted console input, like the run-time's buffered standard input:
 // a whole line is typed (with echo and Backspace), then words are taken from
@@ -190,6 +199,22 @@ private:
 // Removes and renames by DOS name; 0 on success, -1 on failure.
 int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);
+
+// Identity (device and inode) and modification time of a file: two stamps
+// of the same device and inode are one file, whatever names opened it.
+struct dos_stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified_ns = 0;
+};
+// The stamp of an open file; false when it has none.
+bool dos_stamp_of(std::FILE* f, dos_stamp& out);
+// The stamp of the file a DOS name names; false when there is none.
+bool dos_stamp_of(std::string_view dos_name, dos_stamp& out);
+// Reads n bytes at offset of an open file, in one positioned read where the
+// file allows it (the stream's position and buffer stay as they are). True
+// when all n bytes were read.
+bool dos_read_at(std::FILE* f, int64_t offset, void* buf, size_t n);
 
 // One entry of a directory search.
 class dos_find {

@@ -477,6 +477,14 @@ int16_t set_video_mode(int16_t request, mode_report* report)
 
 void text_mode() { set_video_mode(0, &program_mode_report); }
 
+void text_mode_for_message() {
+    vpc::regs r;
+    r.ax = 0x0F00;  // current video mode
+    vpc::int86(0x10, r);
+    const uint8_t mode = r.al() & 0x7F;
+    if (!(mode <= 3 || mode == 7)) text_mode();
+}
+
 // ---------------------------------------------------------------- palettes
 
 void gfx_set_palette(const rgb_palette* palette)

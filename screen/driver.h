@@ -99,6 +99,10 @@ int16_t set_video_mode(int16_t request, mode_report* report);
 // Text mode through set_video_mode(0, &program_mode_report).
 void text_mode();
 
+// Switches to text mode when a graphics mode is showing (a text mode stays,
+// with what the console shows): the way out before a closing message.
+void text_mode_for_message();
+
 // ---------------------------------------------------------------- palettes
 
 // Entry 6: loads the palette through the current mode's palette routine.

@@ -77,11 +77,14 @@ std::string expected_colour_table()
     return s;
 }
 
-run_result run_dremmit(const std::vector<std::string>& args, const fs::path& dir)
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
+run_result run_dremmit(const std::vector<std::string>& args, const fs::path& dir, int status = 0)
 {
     run_result r = run_program(DREMMIT_PATH, args, dir);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, status) << r.output;
     return r;
 }
 
@@ -163,7 +166,7 @@ TEST(dremmit, absolute_name_replaces_old_files)
 TEST(dremmit, usage_without_arguments)
 {
     scratch_dir dir;
-    run_result r = run_dremmit({}, dir.path);
+    run_result r = run_dremmit({}, dir.path, run_failed);
     EXPECT_NE(r.output.find("Usage: dremmit <name>"), std::string::npos) << r.output;
     EXPECT_TRUE(dir_names(dir.path).empty());
 }
@@ -171,7 +174,7 @@ TEST(dremmit, usage_without_arguments)
 TEST(dremmit, missing_screen_image)
 {
     scratch_dir dir;
-    run_result r = run_dremmit({"pic"}, dir.path);
+    run_result r = run_dremmit({"pic"}, dir.path, run_failed);
     EXPECT_NE(r.output.find("could not open 'pic.xmp'\n"), std::string::npos) << r.output;
     EXPECT_TRUE(dir_names(dir.path).empty());
 }
@@ -195,7 +198,7 @@ TEST(dremmit, short_screen_image_refused)
         SCOPED_TRACE(c.size);
         scratch_dir dir;
         write_file(dir / "pic.xmp", std::vector<uint8_t>(full.begin(), full.begin() + std::ptrdiff_t(c.size)));
-        run_result r = run_dremmit({"pic"}, dir.path);
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(dir_names(dir.path), std::vector<std::string>{"pic.xmp"});
     }
@@ -209,7 +212,7 @@ TEST(dremmit, colour_table_failure_leaves_no_description)
         scratch_dir dir;
         write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
         fs::create_directory(dir / "pic.pal");
-        run_result r = run_dremmit({"pic"}, dir.path);
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
         EXPECT_NE(r.output.find("Could not open 'pic.pal' to write.\n\n"), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(dir / "pic.lbl"));
     }
@@ -217,7 +220,7 @@ TEST(dremmit, colour_table_failure_leaves_no_description)
         scratch_dir dir;
         write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
         fs::create_symlink("/dev/full", dir / "pic.pal");
-        run_result r = run_dremmit({"pic"}, dir.path);
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
         EXPECT_NE(r.output.find("Write error on 'pic.pal'"), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(dir / "pic.lbl"));
     }
@@ -229,14 +232,14 @@ TEST(dremmit, description_failure_reported)
         scratch_dir dir;
         write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
         fs::create_directory(dir / "pic.lbl");
-        run_result r = run_dremmit({"pic"}, dir.path);
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
         EXPECT_NE(r.output.find("Could not open 'pic.lbl' to write.\n\n"), std::string::npos) << r.output;
     }
     if (fs::exists("/dev/full")) {
         scratch_dir dir;
         write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
         fs::create_symlink("/dev/full", dir / "pic.lbl");
-        run_result r = run_dremmit({"pic"}, dir.path);
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
         EXPECT_NE(r.output.find("Write error on 'pic.lbl'"), std::string::npos) << r.output;
     }
 }
@@ -255,7 +258,7 @@ TEST(dremmit, names_a_description_can_hold)
         SCOPED_TRACE(bad);
         scratch_dir d;
         write_file(d / (bad + ".xmp"), make_xmp(0, 0, 0));
-        run_result r = run_dremmit({bad}, d.path);
+        run_result r = run_dremmit({bad}, d.path, run_failed);
         EXPECT_NE(r.output.find(bad), std::string::npos) << r.output;
         EXPECT_EQ(dir_names(d.path), std::vector<std::string>{bad + ".xmp"});
     }

@@ -69,10 +69,13 @@ std::vector<uint8_t> pixels(int rows, int cols) {
     return p;
 }
 
-run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args) {
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
+run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0) {
     run_result r = run_program(MORVANE_PATH, args, dir.path);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, status) << r.output;
     return r;
 }
 
@@ -187,7 +190,7 @@ TEST(morvane, failures_say_what_is_wrong) {
             if (!fs::exists("/dev/full")) continue;
             fs::create_symlink("/dev/full", dir / "f.tga");
         }
-        run_result r = morvane(dir, c.args);
+        run_result r = morvane(dir, c.args, run_failed);
         EXPECT_TRUE(contains(r.output, c.message)) << c.title << ":\n" << r.output;
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "f.tga"))) << c.title;
     }

@@ -18,11 +18,14 @@ const std::string coast_raw =
     "  202\n45.50000  -110.00000  50.00000  -105.00000  47.00000  -107.00000\n46.00000  -108.00000//\n"
     "  303\n40.00000  -110.00000//\n";
 
-run_result run_quendle(const std::vector<std::string>& args, const fs::path& dir)
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
+run_result run_quendle(const std::vector<std::string>& args, const fs::path& dir, int status = 0)
 {
     run_result r = run_program(QUENDLE_PATH, args, dir);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, status) << r.output;
     return r;
 }
 
@@ -44,7 +47,7 @@ std::vector<std::string> attributes_in(const std::string& raw)
 TEST(quendle, no_argument_prints_usage)
 {
     scratch_dir dir;
-    run_result r = run_quendle({}, dir.path);
+    run_result r = run_quendle({}, dir.path, run_failed);
     EXPECT_EQ(r.output,
               "quendle [source name] [dest. name] <max lat><min lat><max lon><min lon>\n\n"
               "example:\n\n"
@@ -148,10 +151,10 @@ TEST(quendle, lying_counts)
 TEST(quendle, bad_arguments)
 {
     scratch_dir dir;
-    run_result r = run_quendle({"nope", "out"}, dir.path);
+    run_result r = run_quendle({"nope", "out"}, dir.path, run_failed);
     EXPECT_EQ(r.output, "Could not open 'nope.bin'\n");
     write(dir / "coast", make(coast()));
-    r = run_quendle({"coast", "out", "45", "35", "west", "-124"}, dir.path);
+    r = run_quendle({"coast", "out", "45", "35", "west", "-124"}, dir.path, run_failed);
     EXPECT_TRUE(has(r, "'west' is not a number")) << r.output;
     EXPECT_EQ(dir_names(dir.path), (std::vector<std::string>{"coast.atr", "coast.bin", "coast.hdr"}));
 }
@@ -163,7 +166,7 @@ TEST(quendle, write_failure_reported)
     scratch_dir dir;
     write(dir / "coast", make(coast()));
     fs::create_symlink("/dev/full", dir / "out.raw");
-    run_result r = run_quendle({"coast", "out"}, dir.path);
+    run_result r = run_quendle({"coast", "out"}, dir.path, run_failed);
     EXPECT_TRUE(has(r, "Could not write 'out.raw'.\n")) << r.output;
 }
 

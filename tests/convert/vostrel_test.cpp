@@ -26,11 +26,14 @@ std::string blb(uint16_t a, int16_t b, double x, double y)
     return s;
 }
 
-run_result run_vostrel(const std::vector<std::string>& args, const fs::path& dir)
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
+run_result run_vostrel(const std::vector<std::string>& args, const fs::path& dir, int status = 0)
 {
     run_result r = run_program(VOSTREL_PATH, args, dir);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, status) << r.output;
     return r;
 }
 
@@ -155,7 +158,7 @@ TEST(vostrel, partial_and_bad_records)
 TEST(vostrel, usage_without_arguments)
 {
     scratch_dir dir;
-    run_result r = run_vostrel({}, dir.path);
+    run_result r = run_vostrel({}, dir.path, run_failed);
     EXPECT_TRUE(has(r, "Usage: vostrel <name> [<name> ...]")) << r.output;
     EXPECT_TRUE(dir_names(dir.path).empty());
 }
@@ -166,7 +169,7 @@ TEST(vostrel, missing_input_keeps_earlier_records)
     scratch_dir dir;
     write_file(dir / "a.lab", "A\r\n1 10 1.5 2.5 0 -1\r\n");
     write_file(dir / "c.lab", "C\r\n1 99 1.5 2.5 0 -1\r\n");
-    run_result r = run_vostrel({"a", "b", "c"}, dir.path);
+    run_result r = run_vostrel({"a", "b", "c"}, dir.path, run_failed);
     EXPECT_TRUE(has(r, "Could not open 'b.lab'\n")) << r.output;
     EXPECT_FALSE(has(r, "Working 'c.lab'")) << r.output;
     EXPECT_EQ(read_file(dir / "a.blb"), blb(10, -1, 1.5, 2.5));
@@ -178,7 +181,7 @@ TEST(vostrel, output_failures_reported)
         scratch_dir dir;
         write_file(dir / "a.lab", "A\n1 10 1.5 2.5 0 -1\n");
         fs::create_directory(dir / "a.blb");
-        run_result r = run_vostrel({"a"}, dir.path);
+        run_result r = run_vostrel({"a"}, dir.path, run_failed);
         EXPECT_TRUE(has(r, "Could not open 'a.blb'\n")) << r.output;
         EXPECT_FALSE(has(r, "Working")) << r.output;
     }
@@ -186,7 +189,7 @@ TEST(vostrel, output_failures_reported)
         scratch_dir dir;
         write_file(dir / "a.lab", "A\n1 10 1.5 2.5 0 -1\n");
         fs::create_symlink("/dev/full", dir / "a.blb");
-        run_result r = run_vostrel({"a"}, dir.path);
+        run_result r = run_vostrel({"a"}, dir.path, run_failed);
         EXPECT_TRUE(has(r, "Write error\n\n")) << r.output;
         EXPECT_FALSE(has(r, "written to")) << r.output;
     }

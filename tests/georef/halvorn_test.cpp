@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The status of a run that could not do its job.
+constexpr int run_failed = 1;
+
 constexpr double k = deg_to_rad;
 
 using test_support::read_file;
@@ -424,7 +427,7 @@ TEST_F(halvorn_run, base_names)
     EXPECT_NE(read_file(dir / "survey.txt").find("Projection = 'Mercator' ('m')\n"), std::string::npos);
 
     r = run(std::string(120, 'a'), "m\n10\nn\nn\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("longer than 99 characters"), std::string::npos) << r.out;
 
     // A report that cannot be created: the run goes on with the console alone.
@@ -436,7 +439,7 @@ TEST_F(halvorn_run, base_names)
     EXPECT_TRUE(fs::is_directory(dir / "survey.txt"));
 
     r = run("missing", "m\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("Could not open file 'missing.xyc'.\n"), std::string::npos);
     EXPECT_EQ(read_file(dir / "missing.txt"), "");
 }
@@ -465,7 +468,7 @@ TEST_F(halvorn_run, unknown_key_and_end_of_input)
     EXPECT_EQ(r.status, 255);
 
     r = run("survey", "m\n");  // no parameter: the dialogue stops
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("End of input"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("control points"), std::string::npos);
 
@@ -492,7 +495,7 @@ TEST_F(halvorn_run, refused_set_up)
     };
     for (const auto& rc : cases) {
         run_result r = run("survey", rc.answers);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, run_failed);
         EXPECT_NE(r.out.find(rc.message), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("control points"), std::string::npos) << r.out;
         EXPECT_NE(read_file(dir / "survey.txt").find(rc.message), std::string::npos);
@@ -513,14 +516,14 @@ TEST_F(halvorn_run, control_point_counts)
     thirty.push_back({20, 20});
     write_file(dir / "survey.xyc", make_xyc(cc, t, thirty, 0, {}));
     r = run("survey", "m\n10\nn\nn\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("There are more than 30 control points.\n\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("x correction"), std::string::npos);
     EXPECT_EQ(read_file(dir / "survey.txt"), "Projection = 'Mercator' ('m')\nlongitude of central meridian of map =10.000\n");
 
     write_file(dir / "survey.xyc", "*300\n    7\n 1 2  3 4//\n");
     r = run("survey", "m\n10\nn\nn\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("There are no control points to fit.\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("x correction"), std::string::npos);
     EXPECT_NE(read_file(dir / "survey.txt").find("There are no control points to fit.\n"), std::string::npos);
@@ -571,7 +574,7 @@ TEST_F(halvorn_run, unreadable_control_point)
 {
     write_file(dir / "survey.xyc", "20 15\n100 200\n21 16\nabc 200\n*\n");
     run_result r = run("survey", "m\n10\nn\nn\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("Control point 2: its X 'abc' is not a number.\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("x correction"), std::string::npos);
 

@@ -265,14 +265,14 @@ TEST_F(digitize, unwritable_work_files_end_the_program) {
             append_segment(vpc::dos_fopen("ro.xyd", "rb"), 5, 2);
             std::exit(5);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(imageview_test::fatal_status), "");
     EXPECT_EXIT(
         {
             load_xyc(vpc::dos_fopen("ok.xyc", "rb"), "ok.xyc", vpc::dos_fopen("ro.xyh", "rb"),
                      vpc::dos_fopen("s.xyd", "w+b"));
             std::exit(5);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(imageview_test::fatal_status), "");
 }
 
 // Empty entries and zooms change nothing: back to the loop.

@@ -28,7 +28,7 @@ inline std::string read_stream(std::FILE* f) {
 }
 
 // Exit status of the program after a fatal message.
-constexpr int fatal_status = 0;
+constexpr int fatal_status = 1;
 
 // In a death test's child: what the console prints from here on goes to
 // standard error, where the death test reads it.

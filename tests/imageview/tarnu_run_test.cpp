@@ -118,7 +118,7 @@ TEST_F(tarnu_run, fatal_start_messages) {
     for (const fatal_case& c : cases) {
         const run_result r = run_tarnu(c.args, dir, c.script);
         ASSERT_FALSE(r.timed_out) << r.output;
-        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args[1] << ": " << r.output;
     }
 }
@@ -128,21 +128,22 @@ TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
     struct refused_case {
         const char* description;
         const char* message;
+        int status;  // a refused description ends the program; a refused image ends the description
     };
     const refused_case cases[] = {
         {"image_lines = 120\nline_samples = 40000\nimage_pointer = 'scene.img'\n",
-         "Invalid line_samples = 40000 (the value must lie within -32768 to 32767)"},
+         "Invalid line_samples = 40000 (the value must lie within -32768 to 32767)", 1},
         {"image_lines = -5\nline_samples = 160\nimage_pointer = 'scene.img'\n",
-         "Image 'scene.img': -5 lines of 160 samples cannot be shown"},
+         "Image 'scene.img': -5 lines of 160 samples cannot be shown", 0},
         {"image_lines = 120\nline_samples = 160\nimage_pointer = 'adir'\n",
-         "Image 'adir': the image file cannot be read"},
+         "Image 'adir': the image file cannot be read", 0},
     };
     fs::create_directories(dir / "adir");
     for (const refused_case& c : cases) {
         write_file(dir / "bad.lbl", c.description);
         const run_result r = run_tarnu({"/O", "bad.lbl"}, dir, "");
         ASSERT_FALSE(r.timed_out) << r.output;
-        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
 }

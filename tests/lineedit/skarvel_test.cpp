@@ -195,7 +195,7 @@ TEST_F(skarvel_run, refusals)
     EXPECT_TRUE(has("\n  Digitizer Not Connected To Valid COM Port!")) << out;
     EXPECT_FALSE(fs::exists(dir / "skarvel.tmp"));
 
-    EXPECT_EQ(run("/a nothing", ""), 0);
+    EXPECT_EQ(run("/a nothing", ""), 1);
     EXPECT_TRUE(has("Could not open control file 'nothing.map'\n\n")) << out;
 
     EXPECT_EQ(run("/a test", "key Esc\n"), 0) << out;  // no line chosen: a silent end
@@ -203,7 +203,7 @@ TEST_F(skarvel_run, refusals)
 
     std::ofstream(dir / "bad.map") << "m 10 40 -115 5\nbegin_color\nred = 1 2 3\nend_color\nbegin_vector\n"
                                       "G = 1 on\ncoast 1 0 blue\n";
-    EXPECT_EQ(run("/a bad", ""), 0);
+    EXPECT_EQ(run("/a bad", ""), 1);
     EXPECT_TRUE(has("'coast' 1.000000 0.000000 'blue'\nBad color name in file 'bad.map'\n\n")) << out;
 }
 

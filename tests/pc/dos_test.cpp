@@ -188,6 +188,32 @@ TEST_F(dos_fixture, close_refuses_strangers_and_reports_write_errors)
     }
 }
 
+// A file's stamp is the same through its open stream and through any
+// spelling of its name; a positioned read leaves the stream where it was.
+TEST_F(dos_fixture, stamps_and_positioned_reads)
+{
+    std::FILE* f = vpc::dos_fopen("C:\\IMGS\\SUB\\SCENE01.LBL", "rb");
+    ASSERT_NE(f, nullptr);
+    vpc::dos_stamp open_stamp, name_stamp, other;
+    ASSERT_TRUE(vpc::dos_stamp_of(f, open_stamp));
+    ASSERT_TRUE(vpc::dos_stamp_of("c:\\imgs\\sub\\scene01.lbl", name_stamp));
+    ASSERT_TRUE(vpc::dos_stamp_of("C:\\TOP.TXT", other));
+    EXPECT_EQ(open_stamp.inode, name_stamp.inode);
+    EXPECT_EQ(open_stamp.device, name_stamp.device);
+    EXPECT_EQ(open_stamp.modified_ns, name_stamp.modified_ns);
+    EXPECT_NE(open_stamp.inode, other.inode);
+    EXPECT_FALSE(vpc::dos_stamp_of("C:\\NONE.TXT", other));
+    EXPECT_FALSE(vpc::dos_stamp_of(static_cast<std::FILE*>(nullptr), other));
+
+    ASSERT_EQ(std::fgetc(f), 's');
+    char buf[4] = {};
+    EXPECT_TRUE(vpc::dos_read_at(f, 2, buf, 3));
+    EXPECT_STREQ(buf, "ene");
+    EXPECT_FALSE(vpc::dos_read_at(f, 3, buf, 3));  // past the end
+    EXPECT_EQ(std::fgetc(f), 'c');
+    vpc::dos_fclose(f);
+}
+
 // Without a mapping, C: is the directory the program started in.
 TEST_F(dos_fixture, drive_c_defaults_to_start_directory)
 {
