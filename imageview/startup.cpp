@@ -67,13 +67,15 @@ void set_text(char* field, size_t size, const std::string& s) {
 // Reads the description named in the slot's label_name and runs it: a
 // single image in the command loop, an image set in the set menu when sets
 // are shown in this mode.
-void show_description(int16_t slot, bool sets_shown) {
+// -1 when the description could not be read or its image could not be
+// shown (the reason is printed); else 0.
+int16_t show_description(int16_t slot, bool sets_shown) {
     image_label& l = image_labels[slot];
     const int16_t r = read_label_file(l.label_name, slot);
-    if (r == 1)
-        image_command_loop(slot);
-    else if (r != -1 && sets_shown)
-        image_set_menu();
+    if (r == 1) return image_command_loop(slot) < 0 ? -1 : 0;
+    if (r == -1) return -1;
+    if (sets_shown) image_set_menu();
+    return 0;
 }
 
 }  // namespace
@@ -276,7 +278,8 @@ void run_direct_mode() {
     image_label& l = image_labels[current_slot];
     std::memcpy(l.label_name, l.base_name, sizeof l.label_name);
     cut_base_name(l.base_name);
-    show_description(current_slot, true);
+    // The one description asked for that cannot be shown ends the run as failed.
+    if (show_description(current_slot, true) < 0) tarnu_fatal("%s", "");
     text_mode();
 }
 

@@ -22,6 +22,7 @@ struct status_case {
     std::string script;    // keys of a screen program; answers of a console one
     int status;
     std::string message;   // printed by the run
+    std::string settings = {};  // further virtual-PC settings, "NAME=value "
 };
 
 // Runs the program headless in a fresh directory (drive C:), keys from the
@@ -35,7 +36,7 @@ run_result run_case(const status_case& c)
     const bool screen = program == TARNU_PATH || program == SKARVEL_PATH;
     const std::string env = screen ? "env -u DISPLAY -u WAYLAND_DISPLAY VPC_SCRIPT=steps.txt VPC_MOUSE=off VPC_DRIVE_C=. "
                                    : "env -u VPC_SCRIPT VPC_DISPLAY=terminal VPC_DRIVE_C=. ";
-    const std::string cmd = "cd '" + dir.path.string() + "' && " + env + "timeout 60 '" + program + "' " + c.args +
+    const std::string cmd = "cd '" + dir.path.string() + "' && " + env + c.settings + "timeout 60 '" + program + "' " + c.args +
                             " < steps.txt > out.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     run_result r;
@@ -86,6 +87,12 @@ TEST(exit_status, each_program_on_each_kind_of_end)
         {"tarnu refuses an empty menu", TARNU_PATH, "/m title.txt", {{"title.txt", "Only a title\n"}}, "", 1,
          "No menu entries"},
         {"tarnu without its description", TARNU_PATH, "/O none.lbl", {}, "key a\n", 1, "Could not open 'none.lbl'."},
+        {"tarnu /O of an image that cannot be read", TARNU_PATH, "/O scene.lbl",
+         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}}, "", 1,
+         "Image 'none.img': the image file cannot be read"},
+        {"tarnu without a usable video board", TARNU_PATH, "/Y /O scene.lbl",
+         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}}, "", 1,
+         "Could not boot video board", "VPC_BOARD=vga "},
         // skarvel
         {"skarvel without its control file", SKARVEL_PATH, "/a nothing", {}, "", 1,
          "Could not open control file 'nothing.map'"},

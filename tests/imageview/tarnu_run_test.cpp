@@ -128,15 +128,15 @@ TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
     struct refused_case {
         const char* description;
         const char* message;
-        int status;  // a refused description ends the program; a refused image ends the description
+        int status;  // the one description asked for cannot be shown: the run failed
     };
     const refused_case cases[] = {
         {"image_lines = 120\nline_samples = 40000\nimage_pointer = 'scene.img'\n",
          "Invalid line_samples = 40000 (the value must lie within -32768 to 32767)", 1},
         {"image_lines = -5\nline_samples = 160\nimage_pointer = 'scene.img'\n",
-         "Image 'scene.img': -5 lines of 160 samples cannot be shown", 0},
+         "Image 'scene.img': -5 lines of 160 samples cannot be shown", 1},
         {"image_lines = 120\nline_samples = 160\nimage_pointer = 'adir'\n",
-         "Image 'adir': the image file cannot be read", 0},
+         "Image 'adir': the image file cannot be read", 1},
     };
     fs::create_directories(dir / "adir");
     for (const refused_case& c : cases) {
