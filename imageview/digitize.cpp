@@ -15,6 +15,7 @@
 #include "imageview/state.h"
 #include "imageview/search_dirs.h"
 #include "imageview/view.h"
+#include "pc/text_scan.h"
 #include "pc/vpc.h"
 #include "screen/dialogs.h"
 #include "screen/draw.h"
@@ -369,14 +370,6 @@ void pan(digitize_run& run) {
     view.pan_y = clamp16(std::trunc(dY / view.reduction + view.pan_y));
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void quit(digitize_run& run) {
     const char* const updated = "tarnu.xyc";
     const char* const name = run.xyc_name.c_str();
@@ -390,7 +383,7 @@ void quit(digitize_run& run) {
             vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
             vpc::con_printf("'%s' could not be updated with changes.\n", name);
         }
-    } else if (same_name(run.xyc_name, updated)) {
+    } else if (same_word(run.xyc_name, updated)) {
         // The updated file would overwrite the original: the changes stay
         // in the work files.
         vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);

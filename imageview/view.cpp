@@ -181,10 +181,15 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
 
     std::vector<file_stamp> images;
     bool images_known = false;
+    // The name opens a file read: a display file written under it in an
+    // earlier search directory would be opened in its place next time.
+    bool name_taken = false;
     if (vpc::dos_file file(open_in_dirs_rb(name.c_str())); file) {
         std::FILE* const f = file.get();
         images = images_read(fp, slot);
         images_known = true;
+        file_stamp s;
+        name_taken = stamp_of(f, s) && (read_as_text(s) || in_list(s, images));
         const int16_t drawn = display_file_current(f, fp, label, images) ? draw_display_file(f, rows, columns) : 1;
         file.close();
         if (drawn <= 0) return drawn;
@@ -217,7 +222,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
         write_span(0, 0, int16_t(columns - 1), r, row);
         if (g > 1) std::memcpy(shown.data() + size_t(r) * size_t(columns), row, size_t(columns));
     }
-    if (g == 1) return 0;
+    if (g == 1 || name_taken) return 0;
 
     if (!images_known) images = images_read(fp, slot);
     const vpc::dos_file out(create_in_dirs_except(name.c_str(), images));

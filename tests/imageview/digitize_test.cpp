@@ -260,19 +260,19 @@ TEST_F(digitize, unwritable_work_files_end_the_program) {
     write_file(drives.c / "ro.xyh", "");
     write_file(drives.c / "ok.xyc", "1 2\n3 4\n*\n");
     set_line({{1, 2}, {3, 4}});
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             append_segment(vpc::dos_fopen("ro.xyd", "rb"), 5, 2);
             std::exit(5);
         },
-        ::testing::ExitedWithCode(imageview_test::fatal_status), "");
-    EXPECT_EXIT(
+        "Could not write 'tarnu.xyd'.\n");
+    EXPECT_FATAL(
         {
             load_xyc(vpc::dos_fopen("ok.xyc", "rb"), "ok.xyc", vpc::dos_fopen("ro.xyh", "rb"),
                      vpc::dos_fopen("s.xyd", "w+b"));
             std::exit(5);
         },
-        ::testing::ExitedWithCode(imageview_test::fatal_status), "");
+        "Could not write 'tarnu.xyh'.\n");
 }
 
 // Empty entries and zooms change nothing: back to the loop.

@@ -310,6 +310,23 @@ TEST_F(display, display_files_never_replace_a_file_read) {
     }
 }
 
+// With the per-type subdirectory at the head of the search list, a display
+// file written there under the image's own name would be opened as the
+// image the next time: none is written, and the image shows again.
+TEST_F(display, display_file_never_shadows_the_image) {
+    std::filesystem::create_directory(drives.c / "xmg");
+    build_search_dirs();
+    write_file(drives.c / "pic.xmg", raw_image(960, 1280, big));
+    describe("pic.xmg", 960, 1280);
+    for (int shown = 0; shown < 2; ++shown) {
+        last_factor = -1;
+        keys({});
+        ASSERT_EQ(display_image(0), 1);
+        EXPECT_EQ(full_view_wrong(big), 0) << shown;
+    }
+    EXPECT_FALSE(std::filesystem::exists(drives.c / "xmg" / "pic.xmg"));
+}
+
 // In the 16-colour types the display file holds the colour table's map: a
 // table newer than the file makes the image be drawn and the file written
 // again with the new map.
