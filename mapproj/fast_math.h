@@ -73,7 +73,8 @@ MAPPROJ_FAST double atan_small(double r)
 MAPPROJ_FAST void fast_sincos(double x, double& s, double& c)
 {
     using namespace fast_detail;
-    if (!(std::fabs(x) < reduce_limit)) {
+    // Zero too, so that the sine keeps the sign of a zero argument.
+    if (!(std::fabs(x) < reduce_limit) || x == 0) {
         s = std::sin(x);
         c = std::cos(x);
         return;
