@@ -31,20 +31,49 @@ constexpr double half_pi_lo = 6.123233995736766e-17;
 constexpr double pi_hi = 3.141592653589793;
 constexpr double pi_lo = 1.2246467991473532e-16;
 
+// Series in long double for the tables, summed far past double precision:
+// sin x for |x| <= pi/2, and atan x for 0 <= x <= 1 in the form
+// sum (2n)!! / (2n + 1)!! x^(2n+1) / (1 + x^2)^(n+1), whose ratio is at most 1/2.
+constexpr long double sin_series(long double x)
+{
+    long double term = x, sum = x;
+    for (int n = 1; n < 30; ++n) {
+        term *= -x * x / ((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr long double atan_series(long double x)
+{
+    const long double y = x * x / (1 + x * x);
+    long double term = x / (1 + x * x), sum = term;
+    for (int n = 1; n < 200; ++n) {
+        term *= y * (2 * n) / (2 * n + 1);
+        sum += term;
+    }
+    return sum;
+}
+
 // Tables of the reductions, each entry the exact value rounded once:
-// sin(j pi / 128) and atan(j / 64) for j = 0..64.
+// sin(j pi / 128) and atan(j / 64) for j = 0..64. Built by the compiler, so
+// that they hold their values before any code runs, static initialisers of
+// other files included.
 struct tables {
     double sin128[65];
     double atan64[65];
-    tables()
-    {
-        const long double pi = 3.14159265358979323846264338327950288L;
-        for (int j = 0; j <= 64; ++j) sin128[j] = double(std::sin(pi * j / 128.0L));
-        sin128[64] = 1.0;
-        for (int j = 0; j <= 64; ++j) atan64[j] = double(std::atan(j / 64.0L));
-    }
 };
-inline const tables table;
+
+constexpr tables make_tables()
+{
+    tables t{};
+    const long double pi = 3.14159265358979323846264338327950288L;
+    for (int j = 0; j <= 64; ++j) t.sin128[j] = double(sin_series(pi * j / 128.0L));
+    t.sin128[64] = 1.0;
+    for (int j = 0; j <= 64; ++j) t.atan64[j] = double(atan_series(j / 64.0L));
+    return t;
+}
+inline constexpr tables table = make_tables();
 
 MAPPROJ_FAST uint64_t bits_of(double x)
 {
@@ -73,7 +102,8 @@ MAPPROJ_FAST double atan_small(double r)
 MAPPROJ_FAST void fast_sincos(double x, double& s, double& c)
 {
     using namespace fast_detail;
-    if (!(std::fabs(x) < reduce_limit)) {
+    // Zero too, so that the sine keeps the sign of a zero argument.
+    if (!(std::fabs(x) < reduce_limit) || x == 0) {
         s = std::sin(x);
         c = std::cos(x);
         return;

@@ -357,6 +357,13 @@ void video_mem_write_block(uint32_t linear, const uint8_t* bytes, uint32_t count
         return;
     }
     // Only the part inside the window lands; the memory wraps at its size.
+    if (linear < d.window_start) {
+        const uint32_t below = d.window_start - linear;
+        if (below >= count) return;
+        bytes += below;
+        count -= below;
+        linear = d.window_start;
+    }
     const uint32_t off = linear - d.window_start;
     if (off >= d.window_size) return;
     uint32_t n = std::min(count, d.window_size - off);

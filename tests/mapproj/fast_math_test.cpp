@@ -62,13 +62,15 @@ TEST(fast_math, edges_match_the_standard_library)
     EXPECT_EQ(fast_asin(1.0), std::asin(1.0));
     EXPECT_EQ(fast_asin(-1.0), std::asin(-1.0));
     EXPECT_TRUE(std::isnan(fast_asin(1.0000001)));
-    // Past the reduced range and not finite: the standard library's own values.
-    for (double x : {1e5, -3e9, 1e300, inf, nan}) {
+    // Zero of either sign, past the reduced range and not finite: the
+    // standard library's own values.
+    for (double x : {-0.0, 0.0, 1e5, -3e9, 1e300, inf, nan}) {
         double s = 0, c = 0;
         fast_sincos(x, s, c);
         const double es = std::sin(x), ec = std::cos(x);
         EXPECT_TRUE(s == es || (std::isnan(s) && std::isnan(es))) << x;
         EXPECT_TRUE(c == ec || (std::isnan(c) && std::isnan(ec))) << x;
+        EXPECT_EQ(std::signbit(s), std::signbit(es)) << x;
     }
 }
 

@@ -299,6 +299,12 @@ TEST(video, poke_block_is_one_pokeb_a_byte)
         {"text, past the window", dev::board::et4000, [] { int10(0x0003); }, 0xB800, 0x7FE0, 0x40},
         {"from below the window", dev::board::et4000, [] { set_640x480x256(dev::board::et4000); }, 0x9FFF,
          0x0, 0x40},
+        {"packed, window at B0000h, from below it", dev::board::et4000,
+         [] {
+             set_640x480x256(dev::board::et4000);
+             gc(6, 0x09);
+         },
+         0xA800, 0x7F00, 0x200},
     };
     std::vector<uint8_t> bytes(0x10000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 8));

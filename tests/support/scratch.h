@@ -3,8 +3,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,30 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
+// Directories made by this process and not yet removed, with the process
+// that made them: a test that ends its process by exit (a death test run in
+// a process of its own) removes them then; a forked child leaves its
+// parent's alone.
+struct held_dir {
+    pid_t owner;
+    fs::path path;
+};
+
+inline std::vector<held_dir>& held_dirs()
+{
+    static std::vector<held_dir> dirs;
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ec;
+            for (const held_dir& h : held_dirs())
+                if (h.owner == getpid()) fs::remove_all(h.path, ec);
+        });
+        return true;
+    }();
+    (void)registered;
+    return dirs;
+}
+
 // A fresh directory, removed with everything in it at the end unless keep is
 // set (a failed test may keep its files to be looked at).
 struct scratch_dir {
@@ -27,11 +53,15 @@ struct scratch_dir {
         std::string templ = (fs::temp_directory_path() / (prefix + "_XXXXXX")).string();
         if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
         path = templ;
+        held_dirs().push_back({getpid(), path});
     }
     ~scratch_dir()
     {
         std::error_code ec;
         if (!keep) fs::remove_all(path, ec);
+        auto& held = held_dirs();
+        held.erase(std::remove_if(held.begin(), held.end(), [this](const held_dir& h) { return h.path == path; }),
+                   held.end());
     }
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
