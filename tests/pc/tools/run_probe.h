@@ -35,12 +35,12 @@ inline std::string path()
 }
 
 // env: "NAME=VALUE" to set, "NAME" to remove. Every VPC_* variable and
-// DISPLAY are removed first unless env sets them.
+// DISPLAY are removed first unless env sets them. exe: another copy of the
+// probe to run.
 inline result run(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& input, int timeout_s = 30)
+                  const std::string& input, int timeout_s = 30, const std::string& exe = path())
 {
     result res;
-    const std::string exe = path();
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (exe.empty() || ::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) return res;
     const pid_t pid = ::fork();
