@@ -116,10 +116,11 @@ bool script_take_step();
 
 // ---------------------------------------------------------------- window (frontend_window.cpp)
 
-// The window front end and the compressed screenshot writer live apart, in
-// the pc_window library that only the programs able to show a screen link
-// (frontend_window.cpp, png.cpp); they plug in here when the program starts.
-// Without them no window opens and screenshots are written uncompressed.
+// The window front end and the compressing PNG writer and reader live apart,
+// in the shared module vpc_window.so (frontend_window.cpp, png.cpp), so
+// that only the programs able to show a screen use SDL2 and libpng, and
+// those load them only when a window opens or a PNG file is written or
+// read: a headless run without shots never does.
 struct window_ops {
     bool (*open)(int scale, std::string& why);
     void (*close)();
@@ -129,10 +130,53 @@ struct window_ops {
     void (*warp)(int x, int y);
     bool (*is_open)();
 };
-void plug_window(const window_ops* ops);
 using png_writer = bool (*)(const std::string& path, const dev::screen_image& img, std::string& err);
-void plug_png_writer(png_writer w);
+using png_reader = bool (*)(const std::string& path, dev::screen_image& img, std::string& err);
 
+// What the module calls in the virtual PC: it links nothing of it.
+struct window_host {
+    mouse_view (*mouse_state)();
+    void (*mouse_virtual_size_of)(int mode, int width, int height, int& w, int& h);
+    int (*current_mode)();
+    input_source (*source)();
+    uint8_t (*scan_of_char)(uint8_t c);
+    const char* (*program_name)();
+    void (*exit)(int status);
+    void (*video_render)(dev::screen_image& out);
+    uint64_t (*video_generation)();
+    void (*key_push)(uint8_t ascii, uint8_t scan);
+    void (*mouse_host_move)(int x, int y);
+    void (*mouse_host_button)(int button, bool down);
+};
+
+// What the module gives.
+struct window_module {
+    const window_ops* window = nullptr;
+    png_writer write = nullptr;
+    png_reader read = nullptr;
+};
+
+// The module's one exported function, found by this name: fills out and
+// returns true when the module was built with the same interface version.
+constexpr const char* window_module_entry = "vpc_window_module";
+using window_module_entry_fn = bool (*)(int version, const window_host* host, window_module* out);
+// Raised whenever window_host, window_module or window_ops change.
+constexpr int window_module_version = 1;
+constexpr const char* window_module_file = "vpc_window.so";
+
+// Loads the module: true with out filled, else false with a reason. The
+// programs that link pc_window (frontend_load.cpp) plug it in before main
+// runs; without it no window opens and screenshots are written uncompressed.
+using window_module_loader = bool (*)(window_module& out, std::string& why);
+void plug_window_loader(window_module_loader load);
+
+// Inside the module (png.cpp).
+bool png_write_compressed(const std::string& path, const dev::screen_image& img, std::string& err);
+bool png_read_file(const std::string& path, dev::screen_image& img, std::string& err);
+
+// Whether this program can open a window (its window module loads); false
+// with the reason.
+bool window_available(std::string& why);
 // Opens the window; false (with a reason) when no display is reachable.
 bool window_open(int scale, std::string& why);
 void window_close();
@@ -150,12 +194,12 @@ void window_warp(int x, int y);
 // ---------------------------------------------------------------- PNG (png.cpp)
 
 // Writes an 8-bit RGB image; false with a reason on failure. Through the
-// plugged writer when there is one, else as png_write_stored.
+// module's writer when it can be loaded, else as png_write_stored.
 bool png_write(const std::string& path, const dev::screen_image& img, std::string& err);
 // Writes an 8-bit RGB image with stored (uncompressed) deflate blocks: the
 // same pixels without a compression library (png_plain.cpp).
 bool png_write_stored(const std::string& path, const dev::screen_image& img, std::string& err);
-// Reads an 8-bit RGB image (tests; pc_window).
+// Reads an 8-bit RGB image through the module (tests).
 bool png_read(const std::string& path, dev::screen_image& img, std::string& err);
 
 // ---------------------------------------------------------------- start-up (settings.cpp)

@@ -29,6 +29,7 @@ struct sdl_window {
 };
 
 sdl_window sw;
+const window_host* host = nullptr;
 
 int fit_scale(int w, int h)
 {
@@ -51,14 +52,14 @@ void destroy()
 
 void render_frame()
 {
-    dev::video_render(sw.frame);
+    host->video_render(sw.frame);
     if (sw.frame.width <= 0 || sw.frame.height <= 0 ||
         sw.frame.rgb.size() != size_t(sw.frame.width) * size_t(sw.frame.height) * 3) {
         sw.frame.width = 640;  // a card that shows nothing: a black screen
         sw.frame.height = 400;
         sw.frame.rgb.assign(640 * 400 * 3, 0);
     }
-    sw.mode = current_mode();
+    sw.mode = host->current_mode();
 }
 
 // Makes the window and texture fit the picture's size.
@@ -85,7 +86,7 @@ constexpr const char* arrow[] = {
 void draw_pointer(std::vector<uint8_t>& rgb, int w, int h, const mouse_view& m)
 {
     int vw = 640, vh = 200;
-    mouse_virtual_size_of(sw.mode, w, h, vw, vh);
+    host->mouse_virtual_size_of(sw.mode, w, h, vw, vh);
     const int px = int(int64_t(m.x) * w / vw), py = int(int64_t(m.y) * h / vh);
     for (int r = 0; r < int(std::size(arrow)); ++r)
         for (int c = 0; arrow[r][c]; ++c) {
@@ -103,7 +104,7 @@ bool pointer_shown(const mouse_view& m) { return m.installed && m.shown; }
 void draw(bool with_pointer)
 {
     if (!fit_window()) return;
-    const mouse_view m = mouse_state();
+    const mouse_view m = host->mouse_state();
     const std::vector<uint8_t>* pixels = &sw.frame.rgb;
     if (with_pointer && pointer_shown(m)) {
         sw.composed = sw.frame.rgb;
@@ -118,8 +119,8 @@ void draw(bool with_pointer)
 void present(bool force)
 {
     if (!sw.window) return;
-    const uint64_t g = dev::video_generation();
-    const mouse_view m = mouse_state();
+    const uint64_t g = host->video_generation();
+    const mouse_view m = host->mouse_state();
     const bool pointer_moved = pointer_shown(m) != pointer_shown(sw.shown_pointer) ||
                                (pointer_shown(m) && (m.x != sw.shown_pointer.x || m.y != sw.shown_pointer.y));
     if (!force && !sw.dirty && g == sw.shown_generation && !pointer_moved) return;
@@ -141,9 +142,9 @@ void host_pointer(int px, int py)
     int ww = 1, wh = 1;
     SDL_GetWindowSize(sw.window, &ww, &wh);
     int vw = 640, vh = 200;
-    mouse_virtual_size_of(sw.mode, sw.tex_w, sw.tex_h, vw, vh);
+    host->mouse_virtual_size_of(sw.mode, sw.tex_w, sw.tex_h, vw, vh);
     if (ww <= 0 || wh <= 0) return;
-    dev::mouse_host_move(int(int64_t(px) * vw / ww), int(int64_t(py) * vh / wh));
+    host->mouse_host_move(int(int64_t(px) * vw / ww), int(int64_t(py) * vh / wh));
 }
 
 void key_down(const SDL_KeyboardEvent& k)
@@ -165,7 +166,7 @@ void key_down(const SDL_KeyboardEvent& k)
     };
     for (const special& s : specials)
         if (s.sym == sym) {
-            dev::key_push(s.ascii, s.scan);
+            host->key_push(s.ascii, s.scan);
             return;
         }
     // The keypad without Num Lock is the cursor block; with it, its digits
@@ -178,13 +179,13 @@ void key_down(const SDL_KeyboardEvent& k)
     if (!(mod & KMOD_NUM))
         for (const special& s : keypad)
             if (s.sym == sym) {
-                dev::key_push(s.ascii, s.scan);
+                host->key_push(s.ascii, s.scan);
                 return;
             }
     if (sym >= SDLK_a && sym <= SDLK_z) {
-        const uint8_t scan = scan_of_char(uint8_t(sym));
-        if (mod & KMOD_ALT) dev::key_push(0, scan);
-        else if (mod & KMOD_CTRL) dev::key_push(uint8_t(sym - SDLK_a + 1), scan);
+        const uint8_t scan = host->scan_of_char(uint8_t(sym));
+        if (mod & KMOD_ALT) host->key_push(0, scan);
+        else if (mod & KMOD_CTRL) host->key_push(uint8_t(sym - SDLK_a + 1), scan);
     }
     // Other characters arrive as text input.
 }
@@ -193,28 +194,28 @@ void handle(const SDL_Event& ev)
 {
     if (ev.type == SDL_QUIT ||
         (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
-        pc_exit(0);
+        host->exit(0);
     }
     if (ev.type == SDL_WINDOWEVENT) {
         sw.dirty = true;
         return;
     }
-    if (source() != input_source::window) return;  // a script drives the keys and the mouse
+    if (host->source() != input_source::window) return;  // a script drives the keys and the mouse
     switch (ev.type) {
     case SDL_KEYDOWN: key_down(ev.key); break;
     case SDL_TEXTINPUT:
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) break;
         for (const char* p = ev.text.text; *p; ++p) {
             const uint8_t c = uint8_t(*p);
-            if (c >= 32 && c < 127) dev::key_push(c, scan_of_char(c));
+            if (c >= 32 && c < 127) host->key_push(c, host->scan_of_char(c));
         }
         break;
     case SDL_MOUSEMOTION: host_pointer(ev.motion.x, ev.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         host_pointer(ev.button.x, ev.button.y);
-        if (ev.button.button == SDL_BUTTON_LEFT) dev::mouse_host_button(0, ev.type == SDL_MOUSEBUTTONDOWN);
-        else if (ev.button.button == SDL_BUTTON_RIGHT) dev::mouse_host_button(1, ev.type == SDL_MOUSEBUTTONDOWN);
+        if (ev.button.button == SDL_BUTTON_LEFT) host->mouse_host_button(0, ev.type == SDL_MOUSEBUTTONDOWN);
+        else if (ev.button.button == SDL_BUTTON_RIGHT) host->mouse_host_button(1, ev.type == SDL_MOUSEBUTTONDOWN);
         break;
     default: break;
     }
@@ -230,7 +231,7 @@ bool create(std::string& why)
     }
     render_frame();
     const int s = fit_scale(sw.frame.width, sw.frame.height);
-    std::string title = program_name();
+    std::string title = host->program_name();
     sw.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  sw.frame.width * s, sw.frame.height * s, 0);
     if (sw.window) sw.renderer = SDL_CreateRenderer(sw.window, -1, 0);
@@ -314,11 +315,11 @@ bool capture(dev::screen_image& out)
 
 void warp(int x, int y)
 {
-    if (!sw.window || source() != input_source::window || SDL_GetMouseFocus() != sw.window) return;
+    if (!sw.window || host->source() != input_source::window || SDL_GetMouseFocus() != sw.window) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(sw.window, &ww, &wh);
     int vw = 640, vh = 200;
-    mouse_virtual_size_of(sw.mode, sw.tex_w, sw.tex_h, vw, vh);
+    host->mouse_virtual_size_of(sw.mode, sw.tex_w, sw.tex_h, vw, vh);
     // Motion that happened before the program moved the pointer must not
     // move it back.
     SDL_PumpEvents();
@@ -328,9 +329,20 @@ void warp(int x, int y)
 
 const window_ops sdl_ops = {open_window, close_window, pump, present, capture, warp, window_shown};
 
-// Linked into a program, this file plugs the window in before main runs.
-const bool plugged = (plug_window(&sdl_ops), true);
-
 }  // namespace
 
 }  // namespace vpc::fe
+
+// The module's entry: the window and the PNG writer and reader, for a
+// program built with the same interface.
+extern "C" __attribute__((visibility("default"))) bool vpc_window_module(int version,
+                                                                        const vpc::fe::window_host* host,
+                                                                        vpc::fe::window_module* out)
+{
+    if (version != vpc::fe::window_module_version || !host || !out) return false;
+    vpc::fe::host = host;
+    out->window = &vpc::fe::sdl_ops;
+    out->write = vpc::fe::png_write_compressed;
+    out->read = vpc::fe::png_read_file;
+    return true;
+}

@@ -52,7 +52,9 @@ bool write_rows(std::FILE* f, const dev::screen_image& img, write_failure& failu
     return true;
 }
 
-bool write_compressed(const std::string& path, const dev::screen_image& img, std::string& err)
+}  // namespace
+
+bool png_write_compressed(const std::string& path, const dev::screen_image& img, std::string& err)
 {
     if (img.width <= 0 || img.height <= 0 || img.rgb.size() != size_t(img.width) * size_t(img.height) * 3) {
         err = "no picture to write to " + path;
@@ -73,12 +75,7 @@ bool write_compressed(const std::string& path, const dev::screen_image& img, std
     return true;
 }
 
-// Linked into a program, this file plugs the writer in before main runs.
-const bool plugged = (plug_png_writer(write_compressed), true);
-
-}  // namespace
-
-bool png_read(const std::string& path, dev::screen_image& img, std::string& err)
+bool png_read_file(const std::string& path, dev::screen_image& img, std::string& err)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);

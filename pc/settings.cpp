@@ -147,6 +147,7 @@ void pc_start(program_kind kind, const char* program_name)
         std::string why;
         if (!display_named() && setting("SDL_VIDEODRIVER").empty())
             refuse("no display is reachable for the screen (DISPLAY is not set)", status_no_display);
+        if (!fe::window_available(why)) refuse(why, status_no_display);
         if (!fe::window_open(scale, why))
             refuse("no display is reachable for the screen (" + why + ")", status_no_display);
     }

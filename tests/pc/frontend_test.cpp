@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "pc/frontend.h"
@@ -125,6 +126,46 @@ TEST(frontend_shot, headless_and_window_agree)
     dev::screen_image in_window;
     ASSERT_TRUE(fe::png_read(window_png, in_window, err)) << err;
     expect_same(in_window, shot);
+}
+
+// The screen programs load the window and the compressing PNG writer as a
+// module found beside them or in the lib directory next to theirs. A copy of
+// such a program without the module writes its shots with the same pixels,
+// uncompressed, and says plainly why it cannot open a window.
+TEST(frontend_module, loaded_when_needed_and_missed_plainly)
+{
+    namespace fs = std::filesystem;
+    dev::screen_image flat;
+    flat.width = 320;
+    flat.height = 200;
+    flat.rgb.assign(320 * 200 * 3, 7);
+    std::string err;
+    const std::string packed = temp("fe_module_packed.png"), stored = temp("fe_module_stored.png");
+    ASSERT_TRUE(fe::png_write(packed, flat, err)) << err;
+    ASSERT_TRUE(fe::png_write_stored(stored, flat, err)) << err;
+    EXPECT_LT(fs::file_size(packed) * 10, fs::file_size(stored));
+
+    if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
+    const fs::path dir = temp("fe_module_alone");
+    fs::create_directories(dir);
+    const fs::path alone = dir / "vpc_probe";
+    fs::copy_file(probe::path(), alone, fs::copy_options::overwrite_existing);
+    const fs::path shot = dir / "shot.png";
+    fs::remove(shot);
+    const std::string script = write_file("fe_module.txt", "shot " + shot.string() + "\nkey q\n");
+    probe::result res = probe::run({"graphics", "p", "k"}, {"VPC_SCRIPT=" + script}, "", 30, alone.string());
+    ASSERT_EQ(res.status, 0) << res.err;
+    dev::screen_image back;
+    ASSERT_TRUE(fe::png_read(shot.string(), back, err)) << err;
+    expect_same(back, expected_pattern());
+    EXPECT_GT(fs::file_size(shot), 320u * 200u * 3u);
+
+    res = probe::run({"graphics", "k"}, {"VPC_DISPLAY=window", "DISPLAY=:0"}, "", 30, alone.string());
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.err.find("the window front end vpc_window.so cannot be loaded: not in " + dir.string() + "/"),
+              std::string::npos)
+        << res.err;
+    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
 }
 
 // Settings: a value that means nothing is refused in one line naming the
