@@ -191,6 +191,67 @@ void erase_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, co
     });
 }
 
+namespace {
+
+// The pens' marks, one a pixel of the screen, and the mark of the latest pen.
+struct pen_marks {
+    int32_t width = 0, height = 0;
+    uint32_t latest = 0;
+    std::vector<uint32_t> data;
+};
+
+pen_marks marks;
+
+}  // namespace
+
+screen_pen::screen_pen(int16_t page, int16_t colour) : colour_(colour)
+{
+    if (page < 0 || page > 3 || colour < 0 || colour > 255 || screen_width <= 0 || screen_height <= 0) return;
+    if (marks.width != screen_width || marks.height != screen_height || ++marks.latest == 0) {
+        marks.width = screen_width;
+        marks.height = screen_height;
+        marks.data.assign(size_t(screen_width) * size_t(screen_height), 0);
+        marks.latest = 1;
+    }
+    mark_ = marks.latest;
+    width_ = screen_width;
+    height_ = screen_height;
+}
+
+screen_pen::~screen_pen() { lift(); }
+
+void screen_pen::pixel(int16_t x, int16_t y)
+{
+    if (mark_ == 0 || !on_screen(x, y)) return;
+    if (marks.width != width_ || marks.height != height_ || y >= height_ || x >= width_) {
+        // The screen changed under the pen: drawn as plot_pixel would.
+        last_left_out_ = false;
+        gfx_put_pixel(y, x, colour_);
+        return;
+    }
+    last_x_ = x;
+    last_y_ = y;
+    uint32_t& m = marks.data[size_t(y) * size_t(width_) + size_t(x)];
+    last_left_out_ = m == mark_;
+    if (last_left_out_) return;
+    m = mark_;
+    gfx_put_pixel(y, x, colour_);
+}
+
+void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
+{
+    if (mark_ == 0) return;
+    midpoint_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+        if (on_screen(x, y)) pixel(int16_t(x), int16_t(y));
+    });
+}
+
+void screen_pen::lift()
+{
+    if (last_left_out_) gfx_put_pixel(last_y_, last_x_, colour_);
+    last_left_out_ = false;
+}
+
 void dash_line(int16_t page, int16_t dash, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour)
 {
     if (page < 0 || page > 3 || colour < 0 || colour > 255 || dash < 0 || dash > 6) return;
