@@ -301,6 +301,7 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
     int16_t count = 0, hdr_count = 0;
     if (read_segment_total(bin.f, count) != line_ok) return -1;
     if (read_segment_total(hdr.f, hdr_count) != line_ok) return -1;
+    bin_reader reader(bin.f);
 
     if (mode == 1) {
         segment_count = count;
@@ -355,12 +356,12 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
             continue;
         }
         line_segment head{};
-        if (seek_line_file(bin.f, e.offset) != line_ok || read_segment_head(bin.f, head) != line_ok) continue;
+        if (reader.head_at(e.offset, head) != line_ok) continue;
         // Points are read in chunks, so a segment of any length is drawn.
         int32_t left = head.npts;
         while (left > 0) {
             const int16_t n = int16_t(std::min<int32_t>(left, max_segment_points));
-            if (read_points(bin.f, n, chunk) != line_ok) break;
+            if (reader.points(n, chunk) != line_ok) break;
             draw_points(chunk, n, dlat, dlon, pen, have_prev, px, py);
             left -= n;
         }
