@@ -110,14 +110,22 @@ bool edge_ends(double x0, double y0, double x1, double y1, int16_t ends[4])
 void draw_points(const line_point* points, int32_t n, double dlat, double dlon, screen_pen& pen, bool& have_prev,
                  double& px, double& py)
 {
+    const auto near = [](double x, double y) { return std::fabs(x) <= near_limit && std::fabs(y) <= near_limit; };
+    int16_t pix = to_pixel(px), piy = to_pixel(py);
     for (int32_t k = 0; k < n; ++k) {
         double x, y;
         project(points[k], dlat, dlon, x, y);
-        pen.pixel(to_pixel(x), to_pixel(y));
-        int16_t e[4];
-        if (have_prev && edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+        const int16_t ix = to_pixel(x), iy = to_pixel(y);
+        pen.pixel(ix, iy);
+        if (have_prev) {
+            int16_t e[4];
+            if (near(px, py) && near(x, y)) pen.line(pix, piy, ix, iy);  // the ends as edge_ends gives them
+            else if (edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+        }
         px = x;
         py = y;
+        pix = ix;
+        piy = iy;
         have_prev = true;
     }
 }

@@ -196,8 +196,8 @@ namespace {
 // The pens' marks, one a pixel of the screen, and the mark of the latest pen.
 struct pen_marks {
     int32_t width = 0, height = 0;
-    uint32_t latest = 0;
-    std::vector<uint32_t> data;
+    uint16_t latest = 0;
+    std::vector<uint16_t> data;
 };
 
 pen_marks marks;
@@ -229,9 +229,14 @@ void screen_pen::pixel(int16_t x, int16_t y)
         gfx_put_pixel(y, x, colour_);
         return;
     }
+    if (x == last_x_ && y == last_y_ && have_last_) {
+        last_left_out_ = true;  // drawn or left out just before: marked
+        return;
+    }
     last_x_ = x;
     last_y_ = y;
-    uint32_t& m = marks.data[size_t(y) * size_t(width_) + size_t(x)];
+    have_last_ = true;
+    uint16_t& m = marks.data[size_t(y) * size_t(width_) + size_t(x)];
     last_left_out_ = m == mark_;
     if (last_left_out_) return;
     m = mark_;
@@ -241,6 +246,15 @@ void screen_pen::pixel(int16_t x, int16_t y)
 void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
     if (mark_ == 0) return;
+    const int32_t dx = std::abs(int32_t(x1) - x0), dy = std::abs(int32_t(y1) - y0);
+    if (dx <= 1 && dy <= 1) {
+        // The ends only, in the walk's order: from the lower major coordinate.
+        const bool backwards = dy < dx ? x1 < x0 : y1 < y0;
+        if (backwards) std::swap(x0, x1), std::swap(y0, y1);
+        pixel(x0, y0);
+        if (dx + dy > 0) pixel(x1, y1);
+        return;
+    }
     midpoint_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
         if (on_screen(x, y)) pixel(int16_t(x), int16_t(y));
     });

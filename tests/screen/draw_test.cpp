@@ -113,7 +113,7 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
         int16_t x = 320, y = 240;
         for (int k = 0; k < 3000; ++k) {
             seed = seed * 1103515245u + 12345u;
-            const int step = k % 500 == 0 ? 400 : 5;  // now and then far, off the screen and back
+            const int step = k % 500 == 0 ? 400 : k % 2 ? 1 : 5;  // now and then far, off the screen and back
             x = int16_t(x + int((seed >> 8) % uint32_t(2 * step + 1)) - step);
             y = int16_t(y + int((seed >> 20) % uint32_t(2 * step + 1)) - step);
             x = std::clamp<int16_t>(x, -100, 740);
@@ -123,7 +123,9 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
         points.insert(points.end(), points.begin(), points.end());  // the second time all drawn already
         const auto draw = [&](bool with_pen) {
             fill_pattern(profile.second == 480 ? 256 : 16);
-            std::vector<bool> writes;  // whether each stretch of 100 points wrote to the screen
+            // After each stretch of 100 points: whether it wrote to the screen,
+            // the bank register and the bit mask (the column of the last pixel).
+            std::vector<std::tuple<bool, uint8_t, uint8_t>> after;
             uint64_t count = vpc::dev::video_generation();
             screen_pen pen(0, 9);
             for (size_t k = 0; k < points.size(); ++k) {
@@ -137,17 +139,17 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
                 }
                 if (k % 100 == 99) {
                     pen.lift();
-                    writes.push_back(vpc::dev::video_generation() != count);
+                    vpc::outp(0x3CE, 8);
+                    after.push_back({vpc::dev::video_generation() != count, vpc::inp(0x3CD), vpc::inp(0x3CF)});
                     count = vpc::dev::video_generation();
                 }
             }
-            return std::tuple{shown(), vpc::inp(0x3CD), writes};
+            return std::pair{shown(), after};
         };
-        const auto [plain, plain_bank, plain_writes] = draw(false);
-        const auto [penned, pen_bank, pen_writes] = draw(true);
+        const auto [plain, plain_after] = draw(false);
+        const auto [penned, pen_after] = draw(true);
         EXPECT_EQ(differences(plain, penned), 0) << profile.second;
-        EXPECT_EQ(plain_bank, pen_bank) << profile.second;
-        EXPECT_EQ(plain_writes, pen_writes) << profile.second;
+        EXPECT_TRUE(plain_after == pen_after) << profile.second;
     }
 }
 
