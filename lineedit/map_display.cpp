@@ -106,27 +106,47 @@ bool edge_ends(double x0, double y0, double x1, double y1, int16_t ends[4])
     return true;
 }
 
-// Draws n points: a pixel at each and a line from the previous one.
+// Draws n points: a pixel at each and a line from the previous one. The
+// points are projected a block at a time; those near the screen go to the
+// pen in runs, and an edge with a far-off end is clipped first.
 void draw_points(const line_point* points, int32_t n, double dlat, double dlon, screen_pen& pen, bool& have_prev,
                  double& px, double& py)
 {
     const auto near = [](double x, double y) { return std::fabs(x) <= near_limit && std::fabs(y) <= near_limit; };
-    int16_t pix = to_pixel(px), piy = to_pixel(py);
-    for (int32_t k = 0; k < n; ++k) {
-        double x, y;
-        project(points[k], dlat, dlon, x, y);
-        const int16_t ix = to_pixel(x), iy = to_pixel(y);
-        pen.pixel(ix, iy);
-        if (have_prev) {
-            int16_t e[4];
-            if (near(px, py) && near(x, y)) pen.line(pix, piy, ix, iy);  // the ends as edge_ends gives them
-            else if (edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+    constexpr int32_t block = 256;
+    double xs[block], ys[block];
+    int16_t run[2 * block], before[2];
+    for (int32_t first = 0; first < n; first += block) {
+        const int32_t m = std::min(n - first, block);
+        for (int32_t k = 0; k < m; ++k) project(points[first + k], dlat, dlon, xs[k], ys[k]);
+        int32_t in_run = 0;
+        bool joined = false;  // the run's first point has a line from the point before
+        const auto draw_run = [&] {
+            pen.polyline(run, in_run, joined ? before : nullptr);
+            in_run = 0;
+        };
+        for (int32_t k = 0; k < m; ++k) {
+            const double x = xs[k], y = ys[k];
+            if (near(x, y) && (!have_prev || near(px, py))) {
+                if (in_run == 0) {
+                    joined = have_prev;
+                    before[0] = to_pixel(px);
+                    before[1] = to_pixel(py);
+                }
+                run[2 * in_run] = to_pixel(x);
+                run[2 * in_run + 1] = to_pixel(y);
+                ++in_run;
+            } else {
+                draw_run();
+                pen.pixel(to_pixel(x), to_pixel(y));
+                int16_t e[4];
+                if (have_prev && edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+            }
+            px = x;
+            py = y;
+            have_prev = true;
         }
-        px = x;
-        py = y;
-        pix = ix;
-        piy = iy;
-        have_prev = true;
+        draw_run();
     }
 }
 

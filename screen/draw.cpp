@@ -193,11 +193,11 @@ void erase_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, co
 
 namespace {
 
-// The pens' marks, one a pixel of the screen, and the mark of the latest pen.
+// The marks of the latest pen: a bit a pixel of the screen, set where it
+// has drawn. A pen whose marks a later pen took draws as plot_pixel does.
 struct pen_marks {
-    int32_t width = 0, height = 0;
-    uint16_t latest = 0;
-    std::vector<uint16_t> data;
+    uint32_t owner = 0;  // the number of the pen that holds them
+    std::vector<uint64_t> bits;
 };
 
 pen_marks marks;
@@ -207,13 +207,9 @@ pen_marks marks;
 screen_pen::screen_pen(int16_t page, int16_t colour) : colour_(colour)
 {
     if (page < 0 || page > 3 || colour < 0 || colour > 255 || screen_width <= 0 || screen_height <= 0) return;
-    if (marks.width != screen_width || marks.height != screen_height || ++marks.latest == 0) {
-        marks.width = screen_width;
-        marks.height = screen_height;
-        marks.data.assign(size_t(screen_width) * size_t(screen_height), 0);
-        marks.latest = 1;
-    }
-    mark_ = marks.latest;
+    if (++marks.owner == 0) ++marks.owner;
+    marks.bits.assign((size_t(screen_width) * size_t(screen_height) + 63) / 64, 0);
+    number_ = marks.owner;
     width_ = screen_width;
     height_ = screen_height;
 }
@@ -222,9 +218,9 @@ screen_pen::~screen_pen() { lift(); }
 
 void screen_pen::pixel(int16_t x, int16_t y)
 {
-    if (mark_ == 0 || !on_screen(x, y)) return;
-    if (marks.width != width_ || marks.height != height_ || y >= height_ || x >= width_) {
-        // The screen changed under the pen: drawn as plot_pixel would.
+    if (number_ == 0 || !on_screen(x, y)) return;
+    if (marks.owner != number_ || y >= height_ || x >= width_) {
+        // The marks or the screen changed under the pen: drawn as plot_pixel would.
         last_left_out_ = false;
         gfx_put_pixel(y, x, colour_);
         return;
@@ -236,16 +232,18 @@ void screen_pen::pixel(int16_t x, int16_t y)
     last_x_ = x;
     last_y_ = y;
     have_last_ = true;
-    uint16_t& m = marks.data[size_t(y) * size_t(width_) + size_t(x)];
-    last_left_out_ = m == mark_;
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    uint64_t& word = marks.bits[i / 64];
+    const uint64_t bit = uint64_t(1) << (i % 64);
+    last_left_out_ = (word & bit) != 0;
     if (last_left_out_) return;
-    m = mark_;
+    word |= bit;
     gfx_put_pixel(y, x, colour_);
 }
 
 void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
-    if (mark_ == 0) return;
+    if (number_ == 0) return;
     const int32_t dx = std::abs(int32_t(x1) - x0), dy = std::abs(int32_t(y1) - y0);
     if (dx <= 1 && dy <= 1) {
         // The ends only, in the walk's order: from the lower major coordinate.
@@ -258,6 +256,15 @@ void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
     midpoint_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
         if (on_screen(x, y)) pixel(int16_t(x), int16_t(y));
     });
+}
+
+void screen_pen::polyline(const int16_t* xy, int32_t n, const int16_t* before)
+{
+    for (int32_t k = 0; k < n; ++k, xy += 2) {
+        pixel(xy[0], xy[1]);
+        const int16_t* from = k > 0 ? xy - 2 : before;
+        if (from) line(from[0], from[1], xy[0], xy[1]);
+    }
 }
 
 void screen_pen::lift()

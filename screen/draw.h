@@ -68,10 +68,14 @@ public:
     screen_pen& operator=(const screen_pen&) = delete;
     void pixel(int16_t x, int16_t y);
     void line(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+    // For each of n points (x, y pairs in xy): its pixel, then the line to it
+    // from the point before; from the first point only when `before` (x, y)
+    // is given.
+    void polyline(const int16_t* xy, int32_t n, const int16_t* before = nullptr);
     void lift();
 
 private:
-    uint16_t mark_ = 0;  // 0: the pen draws nothing
+    uint32_t number_ = 0;  // 0: the pen draws nothing
     int32_t width_ = 0, height_ = 0;
     int16_t colour_;
     int16_t last_x_ = 0, last_y_ = 0;
