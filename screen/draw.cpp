@@ -260,10 +260,25 @@ void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 
 void screen_pen::polyline(const int16_t* xy, int32_t n, const int16_t* before)
 {
+    const auto marked = [this](const int16_t* p) {
+        return marks.owner == number_ && on_screen(p[0], p[1]) && p[0] < width_ && p[1] < height_;
+    };
     for (int32_t k = 0; k < n; ++k, xy += 2) {
         pixel(xy[0], xy[1]);
         const int16_t* from = k > 0 ? xy - 2 : before;
-        if (from) line(from[0], from[1], xy[0], xy[1]);
+        if (!from) continue;
+        const int32_t dx = std::abs(int32_t(xy[0]) - from[0]), dy = std::abs(int32_t(xy[1]) - from[1]);
+        if (dx <= 1 && dy <= 1 && marked(from) && marked(xy)) {
+            // Both ends are marked already: the line only moves the last
+            // pixel to its second end in the walk's order.
+            const int16_t* last = (dy < dx ? xy[0] < from[0] : xy[1] < from[1]) ? from : xy;
+            last_x_ = last[0];
+            last_y_ = last[1];
+            have_last_ = true;
+            last_left_out_ = true;
+        } else {
+            line(from[0], from[1], xy[0], xy[1]);
+        }
     }
 }
 

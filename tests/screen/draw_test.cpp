@@ -121,7 +121,8 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
             points.push_back({x, y});
         }
         points.insert(points.end(), points.begin(), points.end());  // the second time all drawn already
-        const auto draw = [&](bool with_pen) {
+        enum way { plain_calls, pen_calls, pen_polylines };
+        const auto draw = [&](way w) {
             fill_pattern(profile.second == 480 ? 256 : 16);
             // After each stretch of 100 points: whether it wrote to the screen,
             // the bank register and the bit mask (the column of the last pixel).
@@ -130,12 +131,18 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
             screen_pen pen(0, 9);
             for (size_t k = 0; k < points.size(); ++k) {
                 const auto [px, py] = points[k];
-                if (with_pen) pen.pixel(px, py);
-                else plot_pixel(0, px, py, 9);
-                if (k > 0) {
-                    const auto [qx, qy] = points[k - 1];
-                    if (with_pen) pen.line(qx, qy, px, py);
-                    else draw_line(0, qx, qy, px, py, 9);
+                const auto [qx, qy] = points[k > 0 ? k - 1 : 0];
+                if (w == plain_calls) {
+                    plot_pixel(0, px, py, 9);
+                    if (k > 0) draw_line(0, qx, qy, px, py, 9);
+                } else if (w == pen_calls) {
+                    pen.pixel(px, py);
+                    if (k > 0) pen.line(qx, qy, px, py);
+                } else if (k % 100 == 99) {
+                    std::vector<int16_t> xy;
+                    for (size_t j = k - 99; j <= k; ++j) xy.insert(xy.end(), {points[j].first, points[j].second});
+                    const int16_t before[2] = {points[k > 99 ? k - 100 : 0].first, points[k > 99 ? k - 100 : 0].second};
+                    pen.polyline(xy.data(), 100, k > 99 ? before : nullptr);
                 }
                 if (k % 100 == 99) {
                     pen.lift();
@@ -146,10 +153,12 @@ TEST(draw, pen_draws_as_pixels_and_lines_do)
             }
             return std::pair{shown(), after};
         };
-        const auto [plain, plain_after] = draw(false);
-        const auto [penned, pen_after] = draw(true);
-        EXPECT_EQ(differences(plain, penned), 0) << profile.second;
-        EXPECT_TRUE(plain_after == pen_after) << profile.second;
+        const auto [plain, plain_after] = draw(plain_calls);
+        for (way w : {pen_calls, pen_polylines}) {
+            const auto [penned, pen_after] = draw(w);
+            EXPECT_EQ(differences(plain, penned), 0) << profile.second << " way " << w;
+            EXPECT_TRUE(plain_after == pen_after) << profile.second << " way " << w;
+        }
     }
 }
 
