@@ -225,13 +225,8 @@ void screen_pen::pixel(int16_t x, int16_t y)
         gfx_put_pixel(y, x, colour_);
         return;
     }
-    if (x == last_x_ && y == last_y_ && have_last_) {
-        last_left_out_ = true;  // drawn or left out just before: marked
-        return;
-    }
     last_x_ = x;
     last_y_ = y;
-    have_last_ = true;
     const size_t i = size_t(y) * size_t(width_) + size_t(x);
     uint64_t& word = marks.bits[i / 64];
     const uint64_t bit = uint64_t(1) << (i % 64);
@@ -274,7 +269,6 @@ void screen_pen::polyline(const int16_t* xy, int32_t n, const int16_t* before)
             const int16_t* last = (dy < dx ? xy[0] < from[0] : xy[1] < from[1]) ? from : xy;
             last_x_ = last[0];
             last_y_ = last[1];
-            have_last_ = true;
             last_left_out_ = true;
         } else {
             line(from[0], from[1], xy[0], xy[1]);

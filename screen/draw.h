@@ -79,7 +79,6 @@ private:
     int32_t width_ = 0, height_ = 0;
     int16_t colour_;
     int16_t last_x_ = 0, last_y_ = 0;
-    bool have_last_ = false;
     bool last_left_out_ = false;
 };
 
