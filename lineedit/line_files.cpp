@@ -200,6 +200,38 @@ int16_t seek_line_file(std::FILE* f, int32_t offset)
     return line_ok;
 }
 
+bin_reader::bin_reader(std::FILE* file) : f(file)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return;
+    const long end = std::ftell(f);
+    if (std::fseek(f, here, SEEK_SET) != 0) return;
+    size = end;
+    at = here;
+}
+
+int16_t bin_reader::head_at(int32_t offset, line_segment& head)
+{
+    if (offset < 0 || size < 0 || offset > size) return line_bad_offset;
+    if (offset != at) {
+        at = -1;
+        if (std::fseek(f, offset, SEEK_SET) != 0) return line_bad_offset;
+    }
+    at = -1;
+    const int16_t r = read_segment_head(f, head);
+    if (r == line_ok) at = long(offset) + 18;
+    return r;
+}
+
+int16_t bin_reader::points(int16_t n, line_point* out)
+{
+    const long start = at;
+    at = -1;
+    const int16_t r = read_points(f, n, out);
+    if (r == line_ok && start >= 0) at = start + 8L * n;
+    return r;
+}
+
 int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf)
 {
     int16_t r = seek_line_file(bin, offset);

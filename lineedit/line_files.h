@@ -118,6 +118,22 @@ int16_t read_attribute_at(std::FILE* atr, int32_t i, int32_t& attribute);
 // the end of the file.
 int16_t seek_line_file(std::FILE* f, int32_t offset);
 
+// A .bin read segment after segment: its size taken once and the position
+// followed, so that an offset where the last read ended needs no seek. The
+// file must not change while it is read.
+struct bin_reader {
+    std::FILE* f;
+    long size = -1;  // -1 when it cannot be told: every offset is refused
+    long at = -1;    // the file position, -1 when not known
+
+    explicit bin_reader(std::FILE* file);
+    // The head of the segment at the offset; the offsets that seek_line_file
+    // refuses give line_bad_offset.
+    int16_t head_at(int32_t offset, line_segment& head);
+    // The next n points, as read_points.
+    int16_t points(int16_t n, line_point* out);
+};
+
 // The segment at the .bin offset into the buffer (npts, box, points; the
 // attribute is left alone).
 int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf);

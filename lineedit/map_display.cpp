@@ -39,18 +39,64 @@ void project(const line_point& p, double dlat, double dlon, double& x, double& y
     cc_ll2xy(&x, &y, double(p.lat) + dlat, double(p.lon) + dlon);
 }
 
-// Draws n points: a pixel at each and a line from the previous one.
-void draw_points(const line_point* points, int32_t n, double dlat, double dlon, int16_t colour, bool& have_prev,
+// The ends in pixels of the edge between two projected points, clipped in
+// floating point first when an end lies far off the screen; false when the
+// clipped edge misses the screen.
+bool edge_ends(double x0, double y0, double x1, double y1, int16_t ends[4])
+{
+    if (std::fabs(x0) > near_limit || std::fabs(y0) > near_limit || std::fabs(x1) > near_limit ||
+        std::fabs(y1) > near_limit) {
+        if (!clip_segment(x0, y0, x1, y1, -2.0, -2.0, double(screen_width) + 1.0, double(screen_height) + 1.0))
+            return false;
+    }
+    ends[0] = to_pixel(x0);
+    ends[1] = to_pixel(y0);
+    ends[2] = to_pixel(x1);
+    ends[3] = to_pixel(y1);
+    return true;
+}
+
+// Draws n points: a pixel at each and a line from the previous one. The
+// points are projected a block at a time; those near the screen go to the
+// pen in runs, and an edge with a far-off end is clipped first.
+void draw_points(const line_point* points, int32_t n, double dlat, double dlon, screen_pen& pen, bool& have_prev,
                  double& px, double& py)
 {
-    for (int32_t k = 0; k < n; ++k) {
-        double x, y;
-        project(points[k], dlat, dlon, x, y);
-        plot_pixel(0, to_pixel(x), to_pixel(y), colour);
-        if (have_prev) plot_edge(px, py, x, y, colour);
-        px = x;
-        py = y;
-        have_prev = true;
+    const auto near = [](double x, double y) { return std::fabs(x) <= near_limit && std::fabs(y) <= near_limit; };
+    constexpr int32_t block = 256;
+    double xs[block], ys[block];
+    int16_t run[2 * block], before[2];
+    for (int32_t first = 0; first < n; first += block) {
+        const int32_t m = std::min(n - first, block);
+        for (int32_t k = 0; k < m; ++k) project(points[first + k], dlat, dlon, xs[k], ys[k]);
+        int32_t in_run = 0;
+        bool joined = false;  // the run's first point has a line from the point before
+        const auto draw_run = [&] {
+            pen.polyline(run, in_run, joined ? before : nullptr);
+            in_run = 0;
+        };
+        for (int32_t k = 0; k < m; ++k) {
+            const double x = xs[k], y = ys[k];
+            if (near(x, y) && (!have_prev || near(px, py))) {
+                if (in_run == 0) {
+                    joined = have_prev;
+                    before[0] = to_pixel(px);
+                    before[1] = to_pixel(py);
+                }
+                run[2 * in_run] = to_pixel(x);
+                run[2 * in_run + 1] = to_pixel(y);
+                ++in_run;
+            } else {
+                draw_run();
+                pen.pixel(to_pixel(x), to_pixel(y));
+                int16_t e[4];
+                if (have_prev && edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+            }
+            px = x;
+            py = y;
+            have_prev = true;
+        }
+        draw_run();
     }
 }
 
@@ -89,12 +135,8 @@ int16_t to_pixel(double v)
 
 void plot_edge(double x0, double y0, double x1, double y1, int16_t colour)
 {
-    if (std::fabs(x0) > near_limit || std::fabs(y0) > near_limit || std::fabs(x1) > near_limit ||
-        std::fabs(y1) > near_limit) {
-        if (!clip_segment(x0, y0, x1, y1, -2.0, -2.0, double(screen_width) + 1.0, double(screen_height) + 1.0))
-            return;
-    }
-    draw_line(0, to_pixel(x0), to_pixel(y0), to_pixel(x1), to_pixel(y1), colour);
+    int16_t e[4];
+    if (edge_ends(x0, y0, x1, y1, e)) draw_line(0, e[0], e[1], e[2], e[3], colour);
 }
 
 bool box_outside_view(const float box[4]) { return outside_box(box); }
@@ -214,6 +256,7 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
     int16_t count = 0, hdr_count = 0;
     if (read_segment_total(bin.get(), count) != line_ok) return -1;
     if (read_segment_total(hdr.get(), hdr_count) != line_ok) return -1;
+    bin_reader reader(bin.get());
 
     if (mode == 1) {
         segment_count = count;
@@ -226,6 +269,8 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
 
     static working_segment temp_seg;  // a temp record; the segment buffer stays the caller's
     static line_point chunk[max_segment_points];
+    // One pen for the whole line, lifted after every segment drawn.
+    screen_pen pen(0, colour);
     int16_t drawn = 0;
     bool hdr_left = true;
     for (int16_t i = 0; i < count; ++i) {
@@ -261,19 +306,21 @@ int16_t plot_line(int16_t colour, const char* line, int16_t mode)
         bool have_prev = false;
         double px = 0, py = 0;
         if (from_temp) {
-            draw_points(temp_seg.points, temp_seg.npts, dlat, dlon, colour, have_prev, px, py);
+            draw_points(temp_seg.points, temp_seg.npts, dlat, dlon, pen, have_prev, px, py);
+            pen.lift();
             continue;
         }
         line_segment head{};
-        if (seek_line_file(bin.get(), e.offset) != line_ok || read_segment_head(bin.get(), head) != line_ok) continue;
+        if (reader.head_at(e.offset, head) != line_ok) continue;
         // Points are read in chunks, so a segment of any length is drawn.
         int32_t left = head.npts;
         while (left > 0) {
             const int16_t n = int16_t(std::min<int32_t>(left, max_segment_points));
-            if (read_points(bin.get(), n, chunk) != line_ok) break;
-            draw_points(chunk, n, dlat, dlon, colour, have_prev, px, py);
+            if (reader.points(n, chunk) != line_ok) break;
+            draw_points(chunk, n, dlat, dlon, pen, have_prev, px, py);
             left -= n;
         }
+        pen.lift();
     }
     return drawn;
 }
@@ -339,7 +386,10 @@ void draw_segment(const working_segment& buf, int16_t line_colour, int16_t marke
     const int32_t n = std::clamp<int32_t>(buf.npts, 0, max_segment_points);
     bool have_prev = false;
     double px = 0, py = 0;
-    draw_points(buf.points, n, 0.0, 0.0, line_colour, have_prev, px, py);
+    {
+        screen_pen pen(0, line_colour);
+        draw_points(buf.points, n, 0.0, 0.0, pen, have_prev, px, py);
+    }
     draw_markers(buf.points, n, marker_colour);
 }
 

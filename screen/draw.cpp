@@ -191,6 +191,97 @@ void erase_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, co
     });
 }
 
+namespace {
+
+// The marks of the latest pen: a bit a pixel of the screen, set where it
+// has drawn. A pen whose marks a later pen took draws as plot_pixel does.
+struct pen_marks {
+    uint32_t owner = 0;  // the number of the pen that holds them
+    std::vector<uint64_t> bits;
+};
+
+pen_marks marks;
+
+}  // namespace
+
+screen_pen::screen_pen(int16_t page, int16_t colour) : colour_(colour)
+{
+    if (page < 0 || page > 3 || colour < 0 || colour > 255 || screen_width <= 0 || screen_height <= 0) return;
+    if (++marks.owner == 0) ++marks.owner;
+    marks.bits.assign((size_t(screen_width) * size_t(screen_height) + 63) / 64, 0);
+    number_ = marks.owner;
+    width_ = screen_width;
+    height_ = screen_height;
+}
+
+screen_pen::~screen_pen() { lift(); }
+
+void screen_pen::pixel(int16_t x, int16_t y)
+{
+    if (number_ == 0 || !on_screen(x, y)) return;
+    if (marks.owner != number_ || y >= height_ || x >= width_) {
+        // The marks or the screen changed under the pen: drawn as plot_pixel would.
+        last_left_out_ = false;
+        gfx_put_pixel(y, x, colour_);
+        return;
+    }
+    last_x_ = x;
+    last_y_ = y;
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    uint64_t& word = marks.bits[i / 64];
+    const uint64_t bit = uint64_t(1) << (i % 64);
+    last_left_out_ = (word & bit) != 0;
+    if (last_left_out_) return;
+    word |= bit;
+    gfx_put_pixel(y, x, colour_);
+}
+
+void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
+{
+    if (number_ == 0) return;
+    const int32_t dx = std::abs(int32_t(x1) - x0), dy = std::abs(int32_t(y1) - y0);
+    if (dx <= 1 && dy <= 1) {
+        // The ends only, in the walk's order: from the lower major coordinate.
+        const bool backwards = dy < dx ? x1 < x0 : y1 < y0;
+        if (backwards) std::swap(x0, x1), std::swap(y0, y1);
+        pixel(x0, y0);
+        if (dx + dy > 0) pixel(x1, y1);
+        return;
+    }
+    midpoint_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+        if (on_screen(x, y)) pixel(int16_t(x), int16_t(y));
+    });
+}
+
+void screen_pen::polyline(const int16_t* xy, int32_t n, const int16_t* before)
+{
+    const auto marked = [this](const int16_t* p) {
+        return marks.owner == number_ && on_screen(p[0], p[1]) && p[0] < width_ && p[1] < height_;
+    };
+    for (int32_t k = 0; k < n; ++k, xy += 2) {
+        pixel(xy[0], xy[1]);
+        const int16_t* from = k > 0 ? xy - 2 : before;
+        if (!from) continue;
+        const int32_t dx = std::abs(int32_t(xy[0]) - from[0]), dy = std::abs(int32_t(xy[1]) - from[1]);
+        if (dx <= 1 && dy <= 1 && marked(from) && marked(xy)) {
+            // Both ends are marked already: the line only moves the last
+            // pixel to its second end in the walk's order.
+            const int16_t* last = (dy < dx ? xy[0] < from[0] : xy[1] < from[1]) ? from : xy;
+            last_x_ = last[0];
+            last_y_ = last[1];
+            last_left_out_ = true;
+        } else {
+            line(from[0], from[1], xy[0], xy[1]);
+        }
+    }
+}
+
+void screen_pen::lift()
+{
+    if (last_left_out_) gfx_put_pixel(last_y_, last_x_, colour_);
+    last_left_out_ = false;
+}
+
 void dash_line(int16_t page, int16_t dash, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour)
 {
     if (page < 0 || page > 3 || colour < 0 || colour > 255 || dash < 0 || dash > 6) return;

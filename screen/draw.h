@@ -52,6 +52,36 @@ int16_t draw_line_save(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t
 int16_t draw_line_save_contrast(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save);
 void erase_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, const uint8_t* save);
 
+// A pen of one colour for many pixels and lines drawn in a row, as by
+// plot_pixel and draw_line in the same order, that leaves out every pixel it
+// has drawn already (the pixel holds its colour still, so the screen is the
+// same). Nothing else may draw while a pen is in use. lift() draws the last
+// pixel again when it was left out, so that the video state and the count
+// of memory writes since the last non-empty lift move as the plain calls
+// would leave them; call it where the program may look at the screen or the
+// keyboard. The destructor lifts the pen.
+class screen_pen {
+public:
+    screen_pen(int16_t page, int16_t colour);
+    ~screen_pen();
+    screen_pen(const screen_pen&) = delete;
+    screen_pen& operator=(const screen_pen&) = delete;
+    void pixel(int16_t x, int16_t y);
+    void line(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+    // For each of n points (x, y pairs in xy): its pixel, then the line to it
+    // from the point before; from the first point only when `before` (x, y)
+    // is given.
+    void polyline(const int16_t* xy, int32_t n, const int16_t* before = nullptr);
+    void lift();
+
+private:
+    uint32_t number_ = 0;  // 0: the pen draws nothing
+    int32_t width_ = 0, height_ = 0;
+    int16_t colour_;
+    int16_t last_x_ = 0, last_y_ = 0;
+    bool last_left_out_ = false;
+};
+
 // Dashed line (patterns 0-6); a 0 in the pattern draws colour 0. Clipped.
 void dash_line(int16_t page, int16_t dash, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour);
 // From point `from` on, each pixel becomes colour_b where below threshold,

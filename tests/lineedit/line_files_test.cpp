@@ -382,3 +382,38 @@ TEST(line_points, read_in_blocks_and_cut_anywhere)
         }
     }
 }
+
+// The segment reader follows its position: segments in file order, then out
+// of order, after a short read and at offsets that seek_line_file refuses.
+TEST_F(line_files, bin_reader_in_and_out_of_order)
+{
+    const std::vector<seg> segs = coast();
+    const dataset d = make(segs);
+    write(dir / "coast", d);
+    std::FILE* bin = open("coast.bin");
+    int16_t n = 0;
+    ASSERT_EQ(read_segment_total(bin, n), line_ok);
+    bin_reader reader(bin);
+    EXPECT_EQ(reader.size, long(d.bin.size()));
+    int32_t offsets[3];
+    for (int i = 0, at = 2; i < 3; at += 18 + 8 * int(segs[size_t(i)].points.size()), ++i) offsets[i] = at;
+    const auto read_segment = [&](int i, int16_t take) {
+        line_segment head{};
+        ASSERT_EQ(reader.head_at(offsets[i], head), line_ok) << i;
+        ASSERT_EQ(head.npts, int16_t(segs[size_t(i)].points.size()));
+        line_point p[4];
+        ASSERT_EQ(reader.points(take, p), take <= head.npts ? line_ok : line_short) << i;
+        EXPECT_EQ(p[0].lat, segs[size_t(i)].points[0].first) << i;
+    };
+    for (int i : {0, 1, 2, 1, 0, 2, 2}) read_segment(i, int16_t(segs[size_t(i)].points.size()));
+    read_segment(1, 2);     // half a segment read: the next offset needs a seek
+    read_segment(2, 1);
+    read_segment(2, 2);     // the file ends inside the points
+    read_segment(0, 2);
+    line_segment head{};
+    EXPECT_EQ(reader.head_at(-1, head), line_bad_offset);
+    EXPECT_EQ(reader.head_at(int32_t(d.bin.size()) + 1, head), line_bad_offset);
+    EXPECT_EQ(reader.head_at(int32_t(d.bin.size()), head), line_short);
+    read_segment(1, 4);
+    vpc::dos_fclose(bin);
+}

@@ -1,4 +1,6 @@
 // Clipped pixels, spans and lines; hole filling and page clearing.
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "screen_helpers.h"
@@ -96,6 +98,68 @@ TEST(draw, midpoint_line_order_and_save_erase)
     erase_line(0, 630, 470, 650, 470, save.data() + 11);
     erase_line(0, -5, 3, 10, 3, save.data());
     EXPECT_TRUE(shown() == before);
+}
+
+// A pen leaves out the pixels it has drawn, yet leaves the picture, the
+// bank register and the write count moving as plot_pixel and draw_line in
+// the same order: a wandering polyline that crosses itself and the edges.
+TEST(draw, pen_draws_as_pixels_and_lines_do)
+{
+    REQUIRE_CARD();
+    for (const auto& profile : {std::pair{board::et4000, int16_t(480)}, std::pair{board::vga, int16_t(0x12)}}) {
+        start(profile.first, profile.second);
+        std::vector<std::pair<int16_t, int16_t>> points;
+        uint32_t seed = 12345;
+        int16_t x = 320, y = 240;
+        for (int k = 0; k < 3000; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int step = k % 500 == 0 ? 400 : k % 2 ? 1 : 5;  // now and then far, off the screen and back
+            x = int16_t(x + int((seed >> 8) % uint32_t(2 * step + 1)) - step);
+            y = int16_t(y + int((seed >> 20) % uint32_t(2 * step + 1)) - step);
+            x = std::clamp<int16_t>(x, -100, 740);
+            y = std::clamp<int16_t>(y, -100, 580);
+            points.push_back({x, y});
+        }
+        points.insert(points.end(), points.begin(), points.end());  // the second time all drawn already
+        enum way { plain_calls, pen_calls, pen_polylines };
+        const auto draw = [&](way w) {
+            fill_pattern(profile.second == 480 ? 256 : 16);
+            // After each stretch of 100 points: whether it wrote to the screen,
+            // the bank register and the bit mask (the column of the last pixel).
+            std::vector<std::tuple<bool, uint8_t, uint8_t>> after;
+            uint64_t count = vpc::dev::video_generation();
+            screen_pen pen(0, 9);
+            for (size_t k = 0; k < points.size(); ++k) {
+                const auto [px, py] = points[k];
+                const auto [qx, qy] = points[k > 0 ? k - 1 : 0];
+                if (w == plain_calls) {
+                    plot_pixel(0, px, py, 9);
+                    if (k > 0) draw_line(0, qx, qy, px, py, 9);
+                } else if (w == pen_calls) {
+                    pen.pixel(px, py);
+                    if (k > 0) pen.line(qx, qy, px, py);
+                } else if (k % 100 == 99) {
+                    std::vector<int16_t> xy;
+                    for (size_t j = k - 99; j <= k; ++j) xy.insert(xy.end(), {points[j].first, points[j].second});
+                    const int16_t before[2] = {points[k > 99 ? k - 100 : 0].first, points[k > 99 ? k - 100 : 0].second};
+                    pen.polyline(xy.data(), 100, k > 99 ? before : nullptr);
+                }
+                if (k % 100 == 99) {
+                    pen.lift();
+                    vpc::outp(0x3CE, 8);
+                    after.push_back({vpc::dev::video_generation() != count, vpc::inp(0x3CD), vpc::inp(0x3CF)});
+                    count = vpc::dev::video_generation();
+                }
+            }
+            return std::pair{shown(), after};
+        };
+        const auto [plain, plain_after] = draw(plain_calls);
+        for (way w : {pen_calls, pen_polylines}) {
+            const auto [penned, pen_after] = draw(w);
+            EXPECT_EQ(differences(plain, penned), 0) << profile.second << " way " << w;
+            EXPECT_TRUE(plain_after == pen_after) << profile.second << " way " << w;
+        }
+    }
 }
 
 TEST(draw, contrast_colours_and_dashes)
