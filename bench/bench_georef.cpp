@@ -26,9 +26,9 @@ struct bench_projection {
 
 // Each projection set up around its own test area.
 const bench_projection projections[projection_count] = {
-    {'m', 20, 15},   {'u', 35, -72},  {'o', 45, -90},  {'p', 45, 5},   {'a', 35, -96},  {'l', 35, -96},
-    {'b', 35, 12},   {'t', 40, -100}, {'s', -60, 30},  {'g', 40, -100}, {'V', 40, -100}, {'P', 40, -100},
-    {'L', 60, 20},   {'z', -50, 45},  {'S', 10, -20},  {'y', 30, -96},
+    {'m', 20, 15}, {'u', 35, -72},  {'o', 45, -90}, {'p', 45, 5},    {'a', 35, -96},  {'l', 35, -96},
+    {'b', 35, 12}, {'t', 40, -100}, {'s', -60, 30}, {'g', 40, -100}, {'V', 40, -100}, {'P', 40, -100},
+    {'L', 60, 20}, {'z', -50, 45},  {'S', 10, -20}, {'y', 30, -96},
 };
 
 projection_constants make_record(const bench_projection& bp)
@@ -38,13 +38,32 @@ projection_constants make_record(const bench_projection& bp)
     c.R = earth_radius_km;
     switch (bp.key) {
     case 'm': c.lon[0] = bp.lon; break;
-    case 'u': c.lat[0] = bp.lat; c.lon[0] = bp.lon; break;
-    case 'o': c.lat[1] = 40; c.lon[1] = -100; c.lat[2] = 50; c.lon[2] = -80; break;
-    case 'p': c.lat[0] = bp.lat; c.lon[0] = bp.lon; break;
+    case 'u':
+        c.lat[0] = bp.lat;
+        c.lon[0] = bp.lon;
+        break;
+    case 'o':
+        c.lat[1] = 40;
+        c.lon[1] = -100;
+        c.lat[2] = 50;
+        c.lon[2] = -80;
+        break;
+    case 'p':
+        c.lat[0] = bp.lat;
+        c.lon[0] = bp.lon;
+        break;
     case 'a':
-    case 'l': c.lat[0] = bp.lat; c.lon[0] = bp.lon; c.lat[1] = 29.5; c.lat[2] = 45.5; break;
+    case 'l':
+        c.lat[0] = bp.lat;
+        c.lon[0] = bp.lon;
+        c.lat[1] = 29.5;
+        c.lat[2] = 45.5;
+        break;
     case 'S': c.lon[0] = bp.lon; break;
-    case 'y': c.lon[0] = bp.lon; c.lat[0] = bp.lat; break;
+    case 'y':
+        c.lon[0] = bp.lon;
+        c.lat[0] = bp.lat;
+        break;
     default:
         c.lat[1] = bp.lat;
         c.lon[0] = bp.lon;

@@ -36,7 +36,8 @@ constexpr int image_lines = 3000, image_samples = 4000;
 // A scratch drive C: holding the image, the screen in display type X.
 struct bench_setup {
     fs::path root;
-    bench_setup() {
+    bench_setup()
+    {
         std::string templ = (fs::temp_directory_path() / "bench_imageview_XXXXXX").string();
         if (!mkdtemp(templ.data())) return;
         root = templ;
@@ -58,30 +59,35 @@ struct bench_setup {
         set_palette('G', "");
     }
     // The 4000 x 3000 image in slot 0.
-    static void describe() {
+    static void describe()
+    {
         image_label& label = image_labels[0];
         label = image_label{};
         std::strcpy(label.image_pointer, "big.img");
         label.image_lines = image_lines;
         label.line_samples = image_samples;
     }
-    ~bench_setup() {
+    ~bench_setup()
+    {
         vpc::dos_close_all();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 };
 
-bench_setup& setup() {
+bench_setup& setup()
+{
     static bench_setup s;
     return s;
 }
 
-void report(benchmark::State& state) {
+void report(benchmark::State& state)
+{
     state.counters["images/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void full_view_from_image(benchmark::State& state) {
+void full_view_from_image(benchmark::State& state)
+{
     bench_setup& s = setup();
     s.describe();
     const int16_t g = full_view_reduction(image_lines, image_samples);
@@ -99,7 +105,8 @@ void full_view_from_image(benchmark::State& state) {
     report(state);
 }
 
-void full_view_from_display_file(benchmark::State& state) {
+void full_view_from_display_file(benchmark::State& state)
+{
     setup().describe();
     const int16_t g = full_view_reduction(image_lines, image_samples);
     std::FILE* fp = vpc::dos_fopen("big.img", "rb");
@@ -113,7 +120,8 @@ void full_view_from_display_file(benchmark::State& state) {
     report(state);
 }
 
-void zoomed_part(benchmark::State& state) {
+void zoomed_part(benchmark::State& state)
+{
     setup().describe();
     std::FILE* fp = vpc::dos_fopen("big.img", "rb");
     if (!fp) {
@@ -139,7 +147,8 @@ struct large_image {
     int pan_line = 0;  // first line of the zoomed part
     bool made = false;
 
-    large_image(const char* file, int l, int s, int b) : name(file), lines(l), samples(s), bytes(b) {
+    large_image(const char* file, int l, int s, int b) : name(file), lines(l), samples(s), bytes(b)
+    {
         bench_setup& st = setup();
         g = full_view_reduction(int16_t(lines), int16_t(samples));
         pan_line = lines / 2;
@@ -163,7 +172,8 @@ struct large_image {
         std::error_code ec;
         fs::create_directory(shown, ec);
     }
-    void describe() const {
+    void describe() const
+    {
         image_label& label = image_labels[0];
         label = image_label{};
         std::strcpy(label.image_pointer, name.c_str());
@@ -173,7 +183,8 @@ struct large_image {
     }
 };
 
-large_image& large(int which) {
+large_image& large(int which)
+{
     static large_image a("l8k.img", 8192, 8192, 1);
     static large_image b("l16k.img", 16384, 16384, 1);
     static large_image c("w8k.img", 8192, 8192, 2);
@@ -181,7 +192,8 @@ large_image& large(int which) {
 }
 
 // The full view drawn from the open image: every shown row on the screen.
-void full_view_large(benchmark::State& state) {
+void full_view_large(benchmark::State& state)
+{
     const large_image& im = large(int(state.range(0)));
     if (!im.made) {
         state.SkipWithError("no image");
@@ -201,7 +213,8 @@ void full_view_large(benchmark::State& state) {
 
 // Yardstick: a plain reader of the lines the full view shows, each read
 // whole at its place, every g-th sample kept.
-void full_view_large_plain(benchmark::State& state) {
+void full_view_large_plain(benchmark::State& state)
+{
     const large_image& im = large(int(state.range(0)));
     const int fd = ::open((setup().root / im.name).c_str(), O_RDONLY);
     if (!im.made || fd < 0) {
@@ -225,7 +238,8 @@ void full_view_large_plain(benchmark::State& state) {
 
 // One pan step of the zoomed view at factor 1: the box moved right by 16
 // pixels of the full view, and the part drawn again.
-void pan_step_large(benchmark::State& state) {
+void pan_step_large(benchmark::State& state)
+{
     const large_image& im = large(0);
     im.describe();
     std::FILE* fp = vpc::dos_fopen(im.name, "rb");
@@ -245,7 +259,8 @@ void pan_step_large(benchmark::State& state) {
 }
 
 // Yardstick: a plain read of the part of each line that the pan step shows.
-void pan_step_large_plain(benchmark::State& state) {
+void pan_step_large_plain(benchmark::State& state)
+{
     const large_image& im = large(0);
     const int fd = ::open((setup().root / im.name).c_str(), O_RDONLY);
     if (!im.made || fd < 0) {

@@ -115,8 +115,8 @@ void plot_many(benchmark::State& state, char mode)
         drawn += n;
     }
     state.SetItemsProcessed(state.iterations() * int64_t(segments) * points_per_segment);
-    state.counters["points_per_second"] = benchmark::Counter(
-        double(state.iterations()) * segments * points_per_segment, benchmark::Counter::kIsRate);
+    state.counters["points_per_second"] =
+        benchmark::Counter(double(state.iterations()) * segments * points_per_segment, benchmark::Counter::kIsRate);
     state.counters["segments_drawn"] = double(drawn) / double(state.iterations());
 }
 

@@ -42,8 +42,9 @@ constexpr int view_count = int(sizeof views / sizeof views[0]);
 
 const char* view_name(int index)
 {
-    static const char* const names[] = {"polar_stereographic", "plate_carree", "mercator", "lambert_conformal",
-                                        "albers", "sinusoidal", "albers_ellipsoid"};
+    static const char* const names[] = {"polar_stereographic", "plate_carree", "mercator",
+                                        "lambert_conformal",   "albers",       "sinusoidal",
+                                        "albers_ellipsoid"};
     return names[index];
 }
 
@@ -77,7 +78,8 @@ void set_view(int index)
 }
 
 // Our conversions of one view, writing every result.
-void ours_forward(int index, const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out)
+void ours_forward(int index, const std::vector<std::pair<double, double>>& in,
+                  std::vector<std::pair<double, double>>& out)
 {
     const size_t n = in.size();
     if (views[index].type == 0) {
@@ -87,7 +89,8 @@ void ours_forward(int index, const std::vector<std::pair<double, double>>& in, s
     }
 }
 
-void ours_inverse(int index, const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out)
+void ours_inverse(int index, const std::vector<std::pair<double, double>>& in,
+                  std::vector<std::pair<double, double>>& out)
 {
     const size_t n = in.size();
     if (views[index].type == 0) {
@@ -160,8 +163,8 @@ void run_side_by_side(benchmark::State& state, bool forward)
     state.SetLabel(view_name(index));
     double ours_s = 0, proj_s = 0;
     for (auto _ : state) {
-        const double t = forward ? timed([&] { ours_forward(index, geo, out); })
-                                 : timed([&] { ours_inverse(index, map, out); });
+        const double t =
+            forward ? timed([&] { ours_forward(index, geo, out); }) : timed([&] { ours_inverse(index, map, out); });
         benchmark::DoNotOptimize(out.data());
         state.SetIterationTime(t);
         ours_s += t;

@@ -61,8 +61,7 @@ void full_screen_pixels(benchmark::State& state, vpc::dev::board b, int16_t requ
 
 BENCHMARK_CAPTURE(full_screen_rows, et4000_640x480x256, vpc::dev::board::et4000, 480)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_screen_rows, everex_640x480x256, vpc::dev::board::everex, 480)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(full_screen_pixels, et4000_640x480x256, vpc::dev::board::et4000, 480)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(full_screen_pixels, et4000_640x480x256, vpc::dev::board::et4000, 480)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_screen_rows, vga_640x480x16, vpc::dev::board::vga, 0x12)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_screen_pixels, vga_640x480x16, vpc::dev::board::vga, 0x12)->Unit(benchmark::kMillisecond);
 

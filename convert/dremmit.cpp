@@ -63,9 +63,10 @@ bool close_written(dos_file& f, const std::string& name, bool ok)
 
 void print_usage()
 {
-    vpc::con_printf("\n\nUsage: dremmit <name>\n"
-                    "       reads <name>.xmp, a 640 x 480 screen image, and writes\n"
-                    "       <name>.pal, its colour table, and <name>.lbl, its description\n\n");
+    vpc::con_printf(
+        "\n\nUsage: dremmit <name>\n"
+        "       reads <name>.xmp, a 640 x 480 screen image, and writes\n"
+        "       <name>.pal, its colour table, and <name>.lbl, its description\n\n");
 }
 
 bool write_colour_table(const std::string& name, const std::vector<uint8_t>& header)
@@ -122,14 +123,10 @@ int run(int argc, char** argv)
     const std::string pal_name = base + ".pal";
 
     dos_file xmp(xmp_name, "rb");
-    if (!xmp) {
-        return vpc::con_failed("could not open '%s'\n", xmp_name.c_str());
-    }
+    if (!xmp) { return vpc::con_failed("could not open '%s'\n", xmp_name.c_str()); }
     std::vector<uint8_t> header(size_t(xmp_header_size), 0);
     size_t got = std::fread(header.data(), 1, header.size(), xmp.get());
-    if (std::ferror(xmp.get())) {
-        return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str());
-    }
+    if (std::ferror(xmp.get())) { return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str()); }
     if (got < header.size()) {
         return vpc::con_failed("'%s' is too short for a screen image: %ld bytes, its header alone takes %ld\n\n",
                                xmp_name.c_str(), long(got), long(xmp_header_size));
@@ -146,9 +143,7 @@ int run(int argc, char** argv)
         have += int32_t(n);
         if (n < want) break;
     }
-    if (std::ferror(xmp.get())) {
-        return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str());
-    }
+    if (std::ferror(xmp.get())) { return vpc::con_failed("Could not read '%s'\n\n", xmp_name.c_str()); }
     if (have < needed) {
         return vpc::con_failed("'%s' is too short: %ld bytes, but its header, blocks and %d x %d pixels take %ld\n\n",
                                xmp_name.c_str(), long(have), int(line_samples), int(image_lines), long(needed));

@@ -26,8 +26,9 @@ struct tga_header {
 
 tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_length, uint8_t image_type,
                            uint16_t first_entry, uint16_t map_length, uint8_t entry_bits, uint16_t x_origin,
-                           uint16_t y_origin, uint16_t width, uint16_t height, uint8_t pixel_bits,
-                           uint8_t top_first, uint8_t right_first) {
+                           uint16_t y_origin, uint16_t width, uint16_t height, uint8_t pixel_bits, uint8_t top_first,
+                           uint8_t right_first)
+{
     tga_header h;
     h.bytes[0] = id_length;
     h.bytes[1] = map_type;
@@ -46,7 +47,8 @@ tga_header make_tga_header(uint8_t id_length, uint8_t map_type, uint8_t run_leng
 
 // morvane's one fatal end: the message (a printf format), every file
 // closed, then vpc::exit_failed.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char* format, ...) {
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     vpc::con_vprintf(format, args);
@@ -59,11 +61,10 @@ bool write_bytes(std::FILE* f, const uint8_t* p, size_t n) { return std::fwrite(
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     vpc::pc_start(vpc::program_kind::console, "morvane");
-    if (argc < 2) {
-        fatal("\n\nmorvane image02\n\n");
-    }
+    if (argc < 2) { fatal("\n\nmorvane image02\n\n"); }
     std::string base = argv[1];
     if (base.size() > base_name_max) {
         fatal("Base name longer than %zu characters -- '%s'\n\n", base_name_max, base.c_str());
@@ -75,23 +76,16 @@ int main(int argc, char** argv) {
     std::string bad_value;
     const int16_t read = read_label_file_reduced(label_name.c_str(), label, bad_value);
     if (read == -2) fatal("%s", bad_value.c_str());
-    if (read < 1) {
-        fatal("Could not process '%s'\n\n", label_name.c_str());
-    }
+    if (read < 1) { fatal("Could not process '%s'\n\n", label_name.c_str()); }
 
     vpc::dos_file pal(label.pal_pointer, "r");
-    if (!pal) {
-        fatal("Could not open Color Table File -- '%s'\n\n", label.pal_pointer);
-    }
+    if (!pal) { fatal("Could not open Color Table File -- '%s'\n\n", label.pal_pointer); }
     vpc::dos_file image(label.image_pointer, "rb");
-    if (!image) {
-        fatal("Could not open Image -- '%s'\n\n", label.image_pointer);
-    }
+    if (!image) { fatal("Could not open Image -- '%s'\n\n", label.image_pointer); }
 
     int16_t sample_bits = label.sample_bits == 0 ? 8 : label.sample_bits;
     if (sample_bits != 8 && sample_bits != 16) {
-        fatal("Cannot convert SAMPLE_BITS = %d in '%s': 8 or 16 only\n\n", sample_bits,
-              label_name.c_str());
+        fatal("Cannot convert SAMPLE_BITS = %d in '%s': 8 or 16 only\n\n", sample_bits, label_name.c_str());
     }
     // The image file's own size, as tarnu shows it: lines, then samples.
     int16_t header_lines = 0, header_samples = 0;
@@ -102,8 +96,7 @@ int main(int argc, char** argv) {
     const int32_t lines = header_lines, samples = header_samples;
     const long pixel_start = label.row_col_header ? 4 : label.header_bytes > 0 ? long(label.header_bytes) : 0;
     if (header == image_header::no_size) {
-        fatal("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines),
-              int(samples));
+        fatal("No image size in '%s': %d rows x %d columns\n\n", label_name.c_str(), int(lines), int(samples));
     }
 
     bool colour = std::strlen(label.pal_pointer) > 3;
@@ -111,15 +104,11 @@ int main(int argc, char** argv) {
     vpc::con_printf("Image File = '%s'\n", label.image_pointer);
 
     vpc::dos_file out(tga_name, "wb");
-    if (!out) {
-        fatal("Could not open Targa output file -- '%s'\n\n", tga_name.c_str());
-    }
+    if (!out) { fatal("Could not open Targa output file -- '%s'\n\n", tga_name.c_str()); }
     vpc::con_printf("Image Size = %d rows x %d columns\n", int(lines), int(samples));
     if (label.header_bytes > 0) vpc::con_printf("Image Header Bytes = %d\n\n", int(label.header_bytes));
 
-    auto write_failed = [&]() {
-        fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
-    };
+    auto write_failed = [&]() { fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str()); };
 
     tga_header h = make_tga_header(0, colour ? 1 : 0, 0, colour ? 1 : 3, 0, colour ? 256 : 0, 24, 0, 0,
                                    uint16_t(samples), uint16_t(lines), 8, 1, 0);
@@ -141,8 +130,7 @@ int main(int argc, char** argv) {
         if (entries < 256) {
             // The rest of the map stays a grey ramp, never undefined bytes.
             for (int i = entries; i < 256; ++i) map[3 * i] = map[3 * i + 1] = map[3 * i + 2] = uint8_t(i);
-            vpc::con_printf("Color Table File holds %d of 256 entries: entries %d to 255 are grey\n", entries,
-                            entries);
+            vpc::con_printf("Color Table File holds %d of 256 entries: entries %d to 255 are grey\n", entries, entries);
         }
         if (!write_bytes(out.get(), map, sizeof map)) write_failed();
     }

@@ -153,32 +153,24 @@ int main(int argc, char** argv)
         bin_name = path;
         base = bin_name.substr(0, bin_name.find('.'));
         bin = vpc::dos_file(bin_name, "rb");
-        if (!bin) {
-            return vpc::con_failed("Could not open '%s'\n", bin_name.c_str());
-        }
+        if (!bin) { return vpc::con_failed("Could not open '%s'\n", bin_name.c_str()); }
         out_name = base + ".raw";
         out = vpc::dos_file(out_name, "wt");
-        if (!out) {
-            return vpc::con_failed("Could not open '%s' to write.\n", out_name.c_str());
-        }
+        if (!out) { return vpc::con_failed("Could not open '%s' to write.\n", out_name.c_str()); }
         vpc::con_printf("\nOutput is in '%s'\n", out_name.c_str());
     } else {
         base = argv[1];
         bin_name = base + ".bin";
         bin = vpc::dos_file(bin_name, "rb");
-        if (!bin) {
-            return vpc::con_failed("Could not open '%s'\n", bin_name.c_str());
-        }
+        if (!bin) { return vpc::con_failed("Could not open '%s'\n", bin_name.c_str()); }
         vpc::con_printf("input file = %s  ", bin_name.c_str());
         out_name = std::string(argv[2]) + ".raw";
         out = vpc::dos_file(out_name, "wt");
-        if (!out) {
-            return vpc::con_failed("\nCould not open '%s' to write.\n", out_name.c_str());
-        }
+        if (!out) { return vpc::con_failed("\nCould not open '%s' to write.\n", out_name.c_str()); }
         vpc::con_printf("\nOutput name is '%s'\n", out_name.c_str());
         if (nargs == 6)
-            vpc::con_printf("\nMaxlat = %f MinLat = %f MaxLon = %f MinLon = %f\n", double(w.max_lat),
-                            double(w.min_lat), double(w.max_lon), double(w.min_lon));
+            vpc::con_printf("\nMaxlat = %f MinLat = %f MaxLon = %f MinLon = %f\n", double(w.max_lat), double(w.min_lat),
+                            double(w.max_lon), double(w.min_lon));
     }
 
     vpc::con_printf("file = '%s'\n", base.c_str());

@@ -20,11 +20,11 @@ namespace {
 
 // One text record as read.
 struct lab_record {
-    int16_t field1 = 0;   // shown as progress only
+    int16_t field1 = 0;  // shown as progress only
     uint16_t field2 = 0;
     double field3 = 0;
     double field4 = 0;
-    int16_t field5 = 0;   // not kept
+    int16_t field5 = 0;  // not kept
     int16_t field6 = 0;
 };
 
@@ -103,10 +103,16 @@ scan read_real(lab_reader& in, double& value)
     std::string text;
     if (in.peek() == '+' || in.peek() == '-') text += char(in.get());
     int digits = 0;
-    while (is_digit(in.peek())) { text += char(in.get()); ++digits; }
+    while (is_digit(in.peek())) {
+        text += char(in.get());
+        ++digits;
+    }
     if (in.peek() == '.') {
         text += char(in.get());
-        while (is_digit(in.peek())) { text += char(in.get()); ++digits; }
+        while (is_digit(in.peek())) {
+            text += char(in.get());
+            ++digits;
+        }
     }
     if (digits == 0) return scan::no_number;
     if (in.peek() == 'e' || in.peek() == 'E') {
@@ -146,9 +152,10 @@ const char* records_word(long n) { return n == 1 ? "record" : "records"; }
 
 void print_usage()
 {
-    vpc::con_printf("\n\nUsage: vostrel <name> [<name> ...]\n"
-                    "       packs the records of <name>.lab of every name, in order,\n"
-                    "       into <first name>.blb\n\n");
+    vpc::con_printf(
+        "\n\nUsage: vostrel <name> [<name> ...]\n"
+        "       packs the records of <name>.lab of every name, in order,\n"
+        "       into <first name>.blb\n\n");
 }
 
 enum class pack_result { packed, not_opened, write_failed };
@@ -195,12 +202,13 @@ pack_result pack_file(const std::string& lab_name, std::FILE* out, long& total)
         vpc::con_printf("Record %ld of '%s' is cut short by the end of the file (%d of 6 numbers): not packed\n",
                         packed + 1, lab_name.c_str(), fields);
     } else if (fields > 0) {
-        vpc::con_printf("Record %ld of '%s' has a word that is no number after %d of 6 numbers: "
-                        "not packed, reading stopped\n",
-                        packed + 1, lab_name.c_str(), fields);
+        vpc::con_printf(
+            "Record %ld of '%s' has a word that is no number after %d of 6 numbers: "
+            "not packed, reading stopped\n",
+            packed + 1, lab_name.c_str(), fields);
     } else if (stop == scan::no_number) {
-        vpc::con_printf("Reading of '%s' stopped after record %ld at a word that is no number\n",
-                        lab_name.c_str(), packed);
+        vpc::con_printf("Reading of '%s' stopped after record %ld at a word that is no number\n", lab_name.c_str(),
+                        packed);
     }
     vpc::con_printf("%ld %s packed from '%s'\n", packed, records_word(packed), lab_name.c_str());
     total += packed;
@@ -215,9 +223,7 @@ int run(int argc, char** argv)
     }
     const std::string out_name = std::string(argv[1]) + ".blb";
     dos_file out(out_name, "wb");
-    if (!out) {
-        return vpc::con_failed("Could not open '%s'\n", out_name.c_str());
-    }
+    if (!out) { return vpc::con_failed("Could not open '%s'\n", out_name.c_str()); }
     long total = 0;
     pack_result result = pack_result::packed;
     for (int i = 1; i < argc && result == pack_result::packed; ++i)

@@ -50,8 +50,7 @@ azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
     return t;
 }
 
-int16_t azimuth_store(int index, const azimuth_terms& t, double f, const projection_constants& c, double& x,
-                      double& y)
+int16_t azimuth_store(int index, const azimuth_terms& t, double f, const projection_constants& c, double& x, double& y)
 {
     return store_xy(index, t.U * c.R * f, t.W * c.R * f, x, y);
 }

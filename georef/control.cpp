@@ -437,9 +437,7 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     vpc::con_printf("\nDo you want to create '%s'?  (y or n)\n", raw_name.c_str());
     if (vpc::getch() != 'y') return -1;
     vpc::dos_file raw(raw_name, "w");
-    if (!raw) {
-        fatal("Could not open '%s' to write.\n\n", raw_name.c_str());
-    }
+    if (!raw) { fatal("Could not open '%s' to write.\n\n", raw_name.c_str()); }
     conversion_counts cnt = convert_lines(xyc, raw.get(), fp, *cc);
     const bool write_failed = !raw.close();
     if (write_failed) vpc::con_printf("Could not write '%s'.\n", raw_name.c_str());

@@ -38,8 +38,8 @@ int read_control_points(std::FILE* xyc, control_table& pts, int max, std::FILE* 
 // Counts of a conversion of line records.
 struct conversion_counts {
     int records = 0;
-    int points = 0;     // points written
-    int skipped = 0;    // points that could not be converted
+    int points = 0;        // points written
+    int skipped = 0;       // points that could not be converted
     bool stopped = false;  // a bad number ended the conversion early
 };
 

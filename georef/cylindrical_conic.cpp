@@ -87,8 +87,7 @@ int16_t fwd_oblique_mercator(double lat, double lon, double& x, double& y, const
     double A = std::sin(pp) * std::sin(phi) - std::cos(pp) * std::cos(phi) * std::sin(dlam);
     // Both A = 1 and A = -1 are the poles of the central line, at infinity.
     if (A >= 1 || A <= -1) return -102;
-    double xv = std::atan2(std::tan(phi) * std::cos(pp) + std::sin(pp) * std::sin(dlam), std::cos(dlam)) *
-                c.R * c.k0;
+    double xv = std::atan2(std::tan(phi) * std::cos(pp) + std::sin(pp) * std::sin(dlam), std::cos(dlam)) * c.R * c.k0;
     double yv = (c.R / 2) * std::log((1 + A) / (1 - A)) * c.k0;
     return store_xy(row_oblique_mercator, xv, yv, x, y);
 }

@@ -26,7 +26,7 @@ struct parameter_line {
     const char* label;   // written to the report
     const char* prompt;  // printed on the console
     double* first;
-    double* second;      // nullptr for a one-value line
+    double* second;  // nullptr for a one-value line
 };
 
 // Asks one line of values and echoes it into the report; false at the end
@@ -64,8 +64,8 @@ int get_projection_parameters(projection_constants* cc, std::FILE* report)
     const char* origin_prompt = "Give latitude and longitude (degrees) of origin.\n";
     const parameter_line parallel_line = {"latitude of standard parallel = ", "Give latitude of standard parallel.\n",
                                           &cc->lat[1], nullptr};
-    const parameter_line meridian_line = {"longitude of central meridian = ",
-                                          "Give longitude (degrees) of central meridian.\n", &cc->lon[0], nullptr};
+    const parameter_line meridian_line = {
+        "longitude of central meridian = ", "Give longitude (degrees) of central meridian.\n", &cc->lon[0], nullptr};
     std::vector<parameter_line> lines;
     switch (cc->proj) {
     case 'm':
@@ -73,7 +73,8 @@ int get_projection_parameters(projection_constants* cc, std::FILE* report)
                          "Give longitude (degrees) of central meridian of map\n", &cc->lon[0], nullptr});
         break;
     case 'u':
-        lines.push_back({"central latitude of map = ", "Give central latitude (degrees) of map\n", &cc->lat[0], nullptr});
+        lines.push_back(
+            {"central latitude of map = ", "Give central latitude (degrees) of map\n", &cc->lat[0], nullptr});
         lines.push_back({"longitude (degrees) of central meridian of map = ",
                          "Give longitude (degrees) of central meridian of map\n", &cc->lon[0], nullptr});
         break;
@@ -83,9 +84,7 @@ int get_projection_parameters(projection_constants* cc, std::FILE* report)
         lines.push_back({"Give latitude and longitude of second point = ",
                          "Give latitude and longitude (degrees) of second point.\n", &cc->lat[2], &cc->lon[2]});
         break;
-    case 'p':
-        lines.push_back({origin_label, origin_prompt, &cc->lat[0], &cc->lon[0]});
-        break;
+    case 'p': lines.push_back({origin_label, origin_prompt, &cc->lat[0], &cc->lon[0]}); break;
     case 'a':
     case 'l':
         lines.push_back({origin_label, origin_prompt, &cc->lat[0], &cc->lon[0]});
@@ -104,11 +103,13 @@ int get_projection_parameters(projection_constants* cc, std::FILE* report)
         lines.push_back(meridian_line);
         if (cc->proj == 's') lines.push_back({"scale factor = ", "Give scale factor (usually 1).\n", &cc->k0, nullptr});
         if (cc->proj == 'V')
-            lines.push_back({"altitude of view in kilometers = ", "Give altitude of view in kilometers.\n", &cc->h, nullptr});
+            lines.push_back(
+                {"altitude of view in kilometers = ", "Give altitude of view in kilometers.\n", &cc->h, nullptr});
         if (cc->proj == 'P') {
-            lines.push_back({"altitude of view in kilometers = ", "GIve altitude of view in kilometers.\n", &cc->h, nullptr});
-            lines.push_back({"viewing azimuth (N=0) = ", "Give viewing azimuth (N=0,E=90,S=180,W=270).\n", &cc->gamma,
-                             nullptr});
+            lines.push_back(
+                {"altitude of view in kilometers = ", "GIve altitude of view in kilometers.\n", &cc->h, nullptr});
+            lines.push_back(
+                {"viewing azimuth (N=0) = ", "Give viewing azimuth (N=0,E=90,S=180,W=270).\n", &cc->gamma, nullptr});
             lines.push_back({"viewing angle up from straight down = ", "Give viewing angle up from straight down.\n",
                              &cc->omega, nullptr});
         }

@@ -22,10 +22,7 @@ double img2map_y(double X, double Y, double X0, double Y0, double s, double c, d
     return -(X + X0) * xcor * s - (Y + Y0) * c;
 }
 
-double map2img_x(double x, double y, double X0, double s, double c, double xcor)
-{
-    return (x * c - y * s) / xcor - X0;
-}
+double map2img_x(double x, double y, double X0, double s, double c, double xcor) { return (x * c - y * s) / xcor - X0; }
 
 double map2img_y(double x, double y, double Y0, double s, double c) { return -x * s - y * c - Y0; }
 
@@ -95,8 +92,8 @@ double line_search(double& p, Eval eval, Up up, Down down)
 
 }  // namespace
 
-double set_scale(const control_table& pts, predicted_table& pred, projection_constants& cc, double f,
-                 double theta, double xcor, double& X0, double& Y0)
+double set_scale(const control_table& pts, predicted_table& pred, projection_constants& cc, double f, double theta,
+                 double xcor, double& X0, double& Y0)
 {
     double R = cc.R;
     double e = line_search(
@@ -119,8 +116,8 @@ double set_theta(const control_table& pts, predicted_table& pred, const projecti
         [d](double p) { return p - d; });
 }
 
-double set_xcor(const control_table& pts, predicted_table& pred, const projection_constants& cc, double f,
-                double theta, double& xcor, double& X0, double& Y0)
+double set_xcor(const control_table& pts, predicted_table& pred, const projection_constants& cc, double f, double theta,
+                double& xcor, double& X0, double& Y0)
 {
     return line_search(
         xcor, [&](double p) { return eval_fit(pts, pred, cc, theta, p, X0, Y0); }, [f](double p) { return p * f; },

@@ -52,12 +52,12 @@ double eval_fit(const control_table& pts, predicted_table& pred, const projectio
 
 // Line searches: up and down moves until neither improves (at most 100
 // steps); the error of the last step.
-double set_scale(const control_table& pts, predicted_table& pred, projection_constants& cc, double f,
-                 double theta, double xcor, double& X0, double& Y0);
+double set_scale(const control_table& pts, predicted_table& pred, projection_constants& cc, double f, double theta,
+                 double xcor, double& X0, double& Y0);
 double set_theta(const control_table& pts, predicted_table& pred, const projection_constants& cc, double step_deg,
                  double& theta, double xcor, double& X0, double& Y0);
-double set_xcor(const control_table& pts, predicted_table& pred, const projection_constants& cc, double f,
-                double theta, double& xcor, double& X0, double& Y0);
+double set_xcor(const control_table& pts, predicted_table& pred, const projection_constants& cc, double f, double theta,
+                double& xcor, double& X0, double& Y0);
 
 // The whole fit: a closed-form start, then fit_rounds cycles of the three
 // searches with shrinking steps, then a last evaluation at the final values.

@@ -28,9 +28,7 @@ int main(int argc, char** argv)
         name = argv[1];
     } else {
         vpc::con_puts("Give input file name.  Type will be '.xyc'.\n");
-        if (!vpc::con_read_word(name)) {
-            georef::fatal("\nEnd of input: no file name given.\n");
-        }
+        if (!vpc::con_read_word(name)) { georef::fatal("\nEnd of input: no file name given.\n"); }
     }
     std::string base;
     if (!georef::make_base_name(name, base)) georef::fatal("%s", "");

@@ -11,8 +11,14 @@ namespace georef {
 
 using namespace forms;
 
-#define GEOREF_ROW(title, key, name) {title, key, setup_##name, fwd_##name, inv_##name}
-#define GEOREF_CENTRED_ROW(title, key, name) {title, key, setup_centre, fwd_##name, inv_##name}
+#define GEOREF_ROW(title, key, name)                     \
+    {                                                    \
+        title, key, setup_##name, fwd_##name, inv_##name \
+    }
+#define GEOREF_CENTRED_ROW(title, key, name)             \
+    {                                                    \
+        title, key, setup_centre, fwd_##name, inv_##name \
+    }
 
 constexpr projection_entry projection_table[projection_count] = {
     GEOREF_ROW("Mercator", 'm', mercator),

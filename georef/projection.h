@@ -15,21 +15,21 @@ inline constexpr double earth_radius_km = 6367.65;
 inline constexpr int projection_count = 16;
 
 struct projection_constants {
-    char proj = 0;         // projection key as typed
-    double lon[4] = {};    // see the set-up for the meaning of each entry
+    char proj = 0;       // projection key as typed
+    double lon[4] = {};  // see the set-up for the meaning of each entry
     double lat[4] = {};
-    double R = 0;          // sphere radius (km after set-up; image units after the fit)
-    double C = 0;          // Albers
-    double F = 0;          // Lambert conformal conic
-    double h = 0;          // altitude of the view point, km, as typed
-    double k0 = 0;         // scale factor
-    double lat_factor = 0; // modified plate carree
+    double R = 0;           // sphere radius (km after set-up; image units after the fit)
+    double C = 0;           // Albers
+    double F = 0;           // Lambert conformal conic
+    double h = 0;           // altitude of the view point, km, as typed
+    double k0 = 0;          // scale factor
+    double lat_factor = 0;  // modified plate carree
     double lon_factor = 0;
-    double n = 0;          // cone constant
-    double P = 0;          // distance of the view point from the centre, in radii
-    double rho0 = 0;       // radius of the parallel of origin
-    double omega = 0;      // tilt of the view, radians
-    double gamma = 0;      // azimuth of the view, radians
+    double n = 0;      // cone constant
+    double P = 0;      // distance of the view point from the centre, in radii
+    double rho0 = 0;   // radius of the parallel of origin
+    double omega = 0;  // tilt of the view, radians
+    double gamma = 0;  // azimuth of the view, radians
 };
 
 // The program's one record.
@@ -77,7 +77,7 @@ int16_t xy2ll(double x, double y, double& lat, double& lon, projection_constants
 
 // Why a set of parameters was refused (nullptr when accepted).
 struct setup_result {
-    int index = -1;            // row, or -1 when refused
+    int index = -1;  // row, or -1 when refused
     const char* reason = nullptr;
 };
 

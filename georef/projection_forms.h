@@ -36,8 +36,8 @@ inline constexpr double half_pi_tolerance = 1.5707963268 + 1e-9;
 
 // Code of a forward failure by row (also given when a formula would yield a
 // value that is not finite).
-inline constexpr int16_t forward_fail[projection_count] = {
-    -100, -101, -102, -103, -104, -105, -106, -7, -108, -109, -110, -110, -12, -113, -114, -115};
+inline constexpr int16_t forward_fail[projection_count] = {-100, -101, -102, -103, -104, -105, -106, -7,
+                                                           -108, -109, -110, -110, -12,  -113, -114, -115};
 
 inline int16_t inverse_fail(int index) { return int16_t(inverse_domain_base - index); }
 
@@ -118,7 +118,7 @@ inline radian_point in_radians(double lat, double lon, const projection_constant
 }
 
 // Each projection's set-up, forward and inverse (projection_entry).
-#define GEOREF_FORMS(name)                                                                        \
+#define GEOREF_FORMS(name)                                                                           \
     int16_t fwd_##name(double lat, double lon, double& x, double& y, const projection_constants& c); \
     int16_t inv_##name(double x, double y, double& lat, double& lon, const projection_constants& c);
 #define GEOREF_PROJECTION(name)                                             \

@@ -32,7 +32,8 @@ char bin_stream_buffer[8192];
 bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
 // A view position truncated into 32 bits for the on-screen test.
-int32_t view_pixel32(double v) {
+int32_t view_pixel32(double v)
+{
     if (!(v > -2.0e9)) return std::numeric_limits<int32_t>::min();
     if (v > 2.0e9) return std::numeric_limits<int32_t>::max();
     return int32_t(v);
@@ -40,13 +41,15 @@ int32_t view_pixel32(double v) {
 
 }  // namespace
 
-int16_t view_pixel(double v) {
+int16_t view_pixel(double v)
+{
     if (!(v > -32768.0)) return -32768;
     if (v >= 32767.0) return 32767;
     return int16_t(v);
 }
 
-void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour) {
+void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour)
+{
     // Positions far outside the screen are cut back along the line to a
     // frame that 16-bit positions hold; the pixels on the screen then stay
     // those the whole line would draw.
@@ -59,13 +62,15 @@ void draw_view_line(double x0, double y0, double x1, double y1, int16_t colour) 
     draw_line(0, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), colour);
 }
 
-float vector_view_scale() {
+float vector_view_scale()
+{
     float scale = float(map_origin.pixel_size) * float(view.view_factor) * 0.001f;
     if (last_factor < 1) scale = -scale;
     return scale;
 }
 
-int16_t plot_line_file(const char* name, int16_t colour) {
+int16_t plot_line_file(const char* name, int16_t colour)
+{
     const std::string base = name;
     const vpc::dos_file bin_file(open_in_dirs_rb((base + ".bin").c_str()));
     if (!bin_file) return 0;
@@ -101,8 +106,7 @@ int16_t plot_line_file(const char* name, int16_t colour) {
                 // Truncated towards zero like the stored positions.
                 const double tx = std::trunc(x), ty = std::trunc(y);
                 const int32_t col = view_pixel32(tx), row = view_pixel32(ty);
-                if (k > 0 && (on_screen(col, row) || on_screen(pcol, prow)))
-                    draw_view_line(tx, ty, px, py, colour);
+                if (k > 0 && (on_screen(col, row) || on_screen(pcol, prow))) draw_view_line(tx, ty, px, py, colour);
                 px = tx, py = ty, pcol = col, prow = row;
             }
         }
@@ -111,7 +115,8 @@ int16_t plot_line_file(const char* name, int16_t colour) {
     return 1;
 }
 
-int16_t vector_overlay_plot() {
+int16_t vector_overlay_plot()
+{
     const float scale = vector_view_scale();
     const int16_t sets = vector_set_table.vector_set_count;
     if (sets < 0 || sets > vector_set_max) return 1;

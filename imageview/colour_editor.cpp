@@ -25,12 +25,13 @@ constexpr int scan_home = 0x47, scan_up = 0x48, scan_pgup = 0x49;
 constexpr int scan_end = 0x4F, scan_down = 0x50, scan_pgdn = 0x51;
 constexpr float tone_step = 0.05f;
 
-const char* const editor_items[] = {"change +/-,789,123", "stretch RGB", "reset",
-                                    "change one color", "save new table", "exit color"};
+const char* const editor_items[] = {"change +/-,789,123", "stretch RGB",    "reset",
+                                    "change one color",   "save new table", "exit color"};
 constexpr int16_t editor_item_count = 6;
 
 // One key: the scan code of an extended key with `extended` set.
-int read_key(bool& extended) {
+int read_key(bool& extended)
+{
     int key = ui_getch();
     extended = key == 0;
     if (extended) key = ui_getch();
@@ -43,7 +44,8 @@ uint8_t& component(rgb_colour& c, int k) { return k == 0 ? c.red : k == 1 ? c.gr
 // The tone editor: gains with Home/Up/PgUp and End/Down/PgDn, saturation with
 // '+' and '-', brightness with 'b' and 'd', 'r' back to the table of the
 // editor's entry; Enter or Esc keeps the result.
-void tone_editor(image_label& label) {
+void tone_editor(image_label& label)
+{
     tone_params t;
     label.work_palette = label.palette;
     for (;;) {
@@ -56,26 +58,26 @@ void tone_editor(image_label& label) {
         float* gains[3] = {&t.gain_r, &t.gain_g, &t.gain_b};
         if (extended) {
             switch (key) {
-                case scan_home: *gains[0] += tone_step; break;
-                case scan_up: *gains[1] += tone_step; break;
-                case scan_pgup: *gains[2] += tone_step; break;
-                case scan_end: *gains[0] -= tone_step; break;
-                case scan_down: *gains[1] -= tone_step; break;
-                case scan_pgdn: *gains[2] -= tone_step; break;
-                default: break;
+            case scan_home: *gains[0] += tone_step; break;
+            case scan_up: *gains[1] += tone_step; break;
+            case scan_pgup: *gains[2] += tone_step; break;
+            case scan_end: *gains[0] -= tone_step; break;
+            case scan_down: *gains[1] -= tone_step; break;
+            case scan_pgdn: *gains[2] -= tone_step; break;
+            default: break;
             }
             for (float* g : gains) *g = std::clamp(*g, 0.0f, 1.0f);
         } else {
             switch (key) {
-                case '+': t.saturation += tone_step; break;
-                case '-': t.saturation -= tone_step; break;
-                case 'b': t.brightness += tone_step; break;
-                case 'd': t.brightness -= tone_step; break;
-                case 'r':
-                    label.palette = label.backup_palette;
-                    t.saturation = t.gain_r = t.gain_g = t.gain_b = 1.0f;
-                    break;
-                default: break;
+            case '+': t.saturation += tone_step; break;
+            case '-': t.saturation -= tone_step; break;
+            case 'b': t.brightness += tone_step; break;
+            case 'd': t.brightness -= tone_step; break;
+            case 'r':
+                label.palette = label.backup_palette;
+                t.saturation = t.gain_r = t.gain_g = t.gain_b = 1.0f;
+                break;
+            default: break;
             }
             t.saturation = std::clamp(t.saturation, 0.0f, 2.0f);
             t.brightness = std::max(t.brightness, 0.0f);
@@ -87,7 +89,8 @@ void tone_editor(image_label& label) {
 
 // Changes the colour under a cursor: Home/Up/PgUp raise its red, green or
 // blue by 4, End/Down/PgDn lower it, until Esc.
-void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step) {
+void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step)
+{
     pixel_info(&x, &y, &step, current_slot);
     const uint8_t k = read_pixel(0, x, y);
     rgb_colour& c = label.palette.colour[k];
@@ -99,21 +102,21 @@ void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step
             continue;
         }
         switch (key) {
-            case scan_home:
-            case scan_up:
-            case scan_pgup: {
-                uint8_t& v = component(c, key - scan_home);
-                if (v < 251) v = uint8_t(v + 4);
-                break;
-            }
-            case scan_end:
-            case scan_down:
-            case scan_pgdn: {
-                uint8_t& v = component(c, key - scan_end);
-                if (v > 3) v = uint8_t(v - 4);
-                break;
-            }
-            default: break;
+        case scan_home:
+        case scan_up:
+        case scan_pgup: {
+            uint8_t& v = component(c, key - scan_home);
+            if (v < 251) v = uint8_t(v + 4);
+            break;
+        }
+        case scan_end:
+        case scan_down:
+        case scan_pgdn: {
+            uint8_t& v = component(c, key - scan_end);
+            if (v > 3) v = uint8_t(v - 4);
+            break;
+        }
+        default: break;
         }
         gfx_set_palette(&label.palette);
     }
@@ -122,7 +125,8 @@ void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step
 // Draws the shown view again from the open image (after a detour through
 // text mode): the full view from its display file or the image, else the
 // zoomed part. Nothing when no image is open.
-void redraw_view() {
+void redraw_view()
+{
     if (!image_fp.fp) return;
     if (last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0)
         plot_full_image(image_fp.fp, view.reduction, current_slot);
@@ -132,7 +136,8 @@ void redraw_view() {
 
 // A two-line notice on the graphics screen until a key; what it covers is
 // put back.
-void notice(const char* line1, const char* line2) {
+void notice(const char* line1, const char* line2)
+{
     constexpr int16_t x = 10, y = 10, w = 520, h = 34;
     std::vector<uint8_t> under(size_t(w) * size_t(h));
     save_box(0, 0, under.data(), x, y, w, h);
@@ -147,7 +152,8 @@ void notice(const char* line1, const char* line2) {
 // colour table file. True when the editor ends (the display is then set up
 // again); false when the file could not be written: that is said with its
 // name, and the image and the editor come back with the edits.
-bool save_new_table(image_label& label) {
+bool save_new_table(image_label& label)
+{
     text_mode();
     vpc::con_printf("\n\nYou have requested that the Look Up Table be changed.  If you proceed\n");
     vpc::con_printf("you will replace the current '.pal' file with a new one and the current\n");
@@ -188,7 +194,8 @@ bool save_new_table(image_label& label) {
 
 }  // namespace
 
-void tone_table(const rgb_palette& in, rgb_palette& out, const tone_params& t) {
+void tone_table(const rgb_palette& in, rgb_palette& out, const tone_params& t)
+{
     const float gains[3] = {t.gain_r, t.gain_g, t.gain_b};
     for (int i = 0; i < 256; ++i) {
         rgb_colour src = in.colour[i];
@@ -196,7 +203,8 @@ void tone_table(const rgb_palette& in, rgb_palette& out, const tone_params& t) {
         const float hi = std::max({0.0f, v[0], v[1], v[2]});
         const float lo = std::min({256.0f, v[0], v[1], v[2]});
         if (lo < hi) {
-            const float floor = t.saturation > 1.0f ? (2.0f - t.saturation) * lo : lo + (hi - lo) * (1.0f - t.saturation);
+            const float floor =
+                t.saturation > 1.0f ? (2.0f - t.saturation) * lo : lo + (hi - lo) * (1.0f - t.saturation);
             for (float& c : v) {
                 const float n = (c - lo) / (hi - lo);
                 c = std::clamp((hi - floor) * n + floor + 0.5f, 0.0f, 256.0f);
@@ -210,7 +218,8 @@ void tone_table(const rgb_palette& in, rgb_palette& out, const tone_params& t) {
     }
 }
 
-void stretch_rgb(rgb_palette& p) {
+void stretch_rgb(rgb_palette& p)
+{
     for (int k = 0; k < 3; ++k) {
         int lo = 256, hi = -1;
         for (rgb_colour& c : p.colour) {
@@ -229,7 +238,8 @@ void stretch_rgb(rgb_palette& p) {
     }
 }
 
-bool write_colour_table(std::FILE* f, const rgb_palette& p, int count) {
+bool write_colour_table(std::FILE* f, const rgb_palette& p, int count)
+{
     if (!f) return false;
     count = std::clamp(count, 0, 256);
     for (int i = 0; i < count; ++i) {
@@ -239,7 +249,8 @@ bool write_colour_table(std::FILE* f, const rgb_palette& p, int count) {
     return std::fflush(f) == 0 && !std::ferror(f);
 }
 
-int16_t edit_lut() {
+int16_t edit_lut()
+{
     const int16_t slot = std::clamp<int16_t>(current_slot, 0, label_slot_count - 1);
     image_label& label = image_labels[slot];
     label.backup_palette = label.palette;
@@ -248,34 +259,34 @@ int16_t edit_lut() {
     int16_t choice = 0;
     for (;;) {
         if (mouse_found == 0) mouse_present = 0;
-        const int16_t picked = mouse_menu(editor_items, editor_item_count, 550, 25, choice,
-                                          ui_colours.dark_grey, ui_colours.light_grey, ui_colours.white, graph_font);
+        const int16_t picked = mouse_menu(editor_items, editor_item_count, 550, 25, choice, ui_colours.dark_grey,
+                                          ui_colours.light_grey, ui_colours.white, graph_font);
         // The pointer stays with the mouse only when one was found.
         mouse_present = mouse_found;
         if (picked < 0) return 1;
         choice = picked;
         switch (picked) {
-            case 0: tone_editor(label); break;
-            case 1:
-                stretch_rgb(label.palette);
-                gfx_set_palette(&label.palette);
+        case 0: tone_editor(label); break;
+        case 1:
+            stretch_rgb(label.palette);
+            gfx_set_palette(&label.palette);
+            break;
+        case 2:
+            label.palette = label.backup_palette;
+            gfx_set_palette(&label.palette);
+            break;
+        case 3: change_one_colour(label, cursor_x, cursor_y, cursor_step); break;
+        case 4:
+            // The 16-colour types show the table through 16 greys of
+            // their own: a save would put those over the file's colours.
+            if (display_type == 'V' || display_type == 'E') {
+                notice("The colour table is not saved in a 16-colour display type:",
+                       "it would lose colours of its file.  Press a key.");
                 break;
-            case 2:
-                label.palette = label.backup_palette;
-                gfx_set_palette(&label.palette);
-                break;
-            case 3: change_one_colour(label, cursor_x, cursor_y, cursor_step); break;
-            case 4:
-                // The 16-colour types show the table through 16 greys of
-                // their own: a save would put those over the file's colours.
-                if (display_type == 'V' || display_type == 'E') {
-                    notice("The colour table is not saved in a 16-colour display type:",
-                           "it would lose colours of its file.  Press a key.");
-                    break;
-                }
-                if (save_new_table(label)) return 0;
-                break;
-            default: return 1;
+            }
+            if (save_new_table(label)) return 0;
+            break;
+        default: return 1;
         }
     }
 }

@@ -19,8 +19,8 @@ int16_t edit_lut();
 // Parameters of the tone editor.
 struct tone_params {
     float gain_r = 1.0f, gain_g = 1.0f, gain_b = 1.0f;  // 0.0 to 1.0
-    float saturation = 1.0f;                             // 0.0 to 2.0
-    float brightness = 1.0f;                             // 0.0 or more
+    float saturation = 1.0f;                            // 0.0 to 2.0
+    float brightness = 1.0f;                            // 0.0 or more
 };
 
 // Every entry of `out` recomputed from the same entry of `in` by the tone

@@ -31,7 +31,10 @@
 menu_item menu_bar_table[] = {
     {"System", ' ', 1, 3, {{"Color", 'C', 1}, {"Targa File", 'T', 1}, {"Hide Menu", 'H', 1}}},
     {"Zoom", 'z', 1, 0, {}},
-    {"Analyze", ' ', 1, 5,
+    {"Analyze",
+     ' ',
+     1,
+     5,
      {{"pixel info", 'p', 1}, {"histogram", 'h', 1}, {"shade", 'S', 1}, {"smooth", 's', 1}, {"rescale", 'R', 1}}},
     {"Plot", ' ', 1, 3, {{"boundary", 'b', 1}, {"labels .grf", 'l', 1}, {"caption", 'c', 1}}},
     {"Digitize", 'v', 1, 0, {}},
@@ -46,27 +49,30 @@ constexpr int dump_name_limit = 10000;  // numbers tried for a dump name
 // 2 or 3; anything else is taken as 2 so that no step divides by zero.
 int16_t loop_divisor() { return text_divisor >= 2 ? text_divisor : int16_t(2); }
 
-int16_t clamp16(int32_t v, int32_t lo, int32_t hi) {
+int16_t clamp16(int32_t v, int32_t lo, int32_t hi)
+{
     if (hi < lo) hi = lo;
     return int16_t(v < lo ? lo : (v > hi ? hi : v));
 }
 
 // A label in a filled box, what lies under it saved in the row buffer.
-void show_label(const char* text, int16_t x, int16_t y, int16_t w, int16_t h, int16_t tx, int16_t ty,
-                int16_t d) {
+void show_label(const char* text, int16_t x, int16_t y, int16_t w, int16_t h, int16_t tx, int16_t ty, int16_t d)
+{
     save_rect(x, y, w, h);
     fill_box(0, ui_colours.dark_grey, nullptr, x, y, w, h);
     graph_text(ui_colours.white, tx, ty, text, d, graph_font);
 }
 
 // Any key; an extended key is read whole.
-void wait_any_key() {
+void wait_any_key()
+{
     if (ui_getch() == 0) ui_getch();
 }
 
 }  // namespace
 
-command_loop_values start_loop_values(int16_t slot) {
+command_loop_values start_loop_values(int16_t slot)
+{
     const int16_t td = loop_divisor();
     const int32_t w = screen_width, h = screen_height;
     int32_t range = 256;
@@ -90,7 +96,8 @@ command_loop_values start_loop_values(int16_t slot) {
     return v;
 }
 
-void draw_caption(int16_t slot) {
+void draw_caption(int16_t slot)
+{
     if (slot < 0 || slot >= label_slot_count) return;
     const caption_record& c = image_labels[slot].caption_block;
     const int16_t s = c.caption_size;
@@ -103,12 +110,13 @@ void draw_caption(int16_t slot) {
         char line[name_field];
         std::memcpy(line, c.caption_lines[k], name_field);
         line[name_field - 1] = 0;
-        graph_text(c.caption_colour, clamp16(x, -32768, 32767), clamp16(y0 + k * line_step, -32768, 32767), line,
-                   s, graph_font);
+        graph_text(c.caption_colour, clamp16(x, -32768, 32767), clamp16(y0 + k * line_step, -32768, 32767), line, s,
+                   graph_font);
     }
 }
 
-std::string next_dump_name() {
+std::string next_dump_name()
+{
     for (int n = 0; n < dump_name_limit; ++n) {
         std::string name = "tarnu" + std::to_string(n) + ".tga";
         if (!vpc::dos_file(open_in_dirs_rb(name.c_str()))) return name;
@@ -116,7 +124,8 @@ std::string next_dump_name() {
     return "";
 }
 
-bool write_screen_targa(std::FILE* f) {
+bool write_screen_targa(std::FILE* f)
+{
     const int16_t w = screen_width, h = screen_height;
     if (w < 1 || h < 1) return false;
     std::vector<uint8_t> header(18, 0);
@@ -143,19 +152,17 @@ bool write_screen_targa(std::FILE* f) {
     return std::fflush(f) == 0 && !std::ferror(f);
 }
 
-void screen_dump() {
+void screen_dump()
+{
     const std::string name = next_dump_name();
     vpc::dos_file f(name.empty() ? nullptr : open_in_dirs_wb(name.c_str()));
-    if (!f) {
-        tarnu_fatal("Could not open output file.\n\n");
-    }
+    if (!f) { tarnu_fatal("Could not open output file.\n\n"); }
     const bool written = write_screen_targa(f.get());
-    if (!f.close() || !written) {
-        tarnu_fatal("Could not write output file %s.\n\n", name.c_str());
-    }
+    if (!f.close() || !written) { tarnu_fatal("Could not write output file %s.\n\n", name.c_str()); }
 }
 
-void histogram_command(int16_t slot, command_loop_values& v) {
+void histogram_command(int16_t slot, command_loop_values& v)
+{
     const int16_t td = loop_divisor();
     const int16_t w = screen_width, h = screen_height;
     std::vector<uint8_t> save(size_t(2) * size_t(w + h) + 16);
@@ -195,7 +202,8 @@ namespace {
 
 // The shade command: the contrast from a text entry. An empty, cancelled or
 // non-numeric entry shades nothing.
-void shade_command() {
+void shade_command()
+{
     char text[40] = {};
     std::vector<uint8_t> under(size_t(200) * 65);
     graph_input(text, sizeof text, under.data(), " Give contrast (1 to 20)", "", 0, 0, 200, 65, 1, 1, graph_font,
@@ -205,7 +213,8 @@ void shade_command() {
     shade_image(current_slot, int16_t(contrast));
 }
 
-void hide_menu() {
+void hide_menu()
+{
     if (mouse_found != 0) {
         int16_t right = 0, left = 0;
         wait_click(&right, &left);
@@ -216,7 +225,8 @@ void hide_menu() {
 
 }  // namespace
 
-int16_t image_command_loop(int16_t slot) {
+int16_t image_command_loop(int16_t slot)
+{
     if (slot < 0 || slot >= label_slot_count) return -1;
     label_menu_table = menu_bar_table;
     if (display_image(slot) < 0) return -1;

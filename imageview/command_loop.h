@@ -20,14 +20,14 @@ extern menu_item menu_bar_table[];
 
 // Values that the loop keeps from one command to the next.
 struct command_loop_values {
-    int16_t cursor_x = 0;   // pixel read-out cursor
+    int16_t cursor_x = 0;  // pixel read-out cursor
     int16_t cursor_y = 0;
-    int16_t step = 16;      // cursor and box step
-    int16_t graph_x = 0;    // histogram graph box
+    int16_t step = 16;    // cursor and box step
+    int16_t graph_x = 0;  // histogram graph box
     int16_t graph_y = 0;
     int16_t graph_w = 0;
     int16_t graph_h = 0;
-    int16_t area_x = 0;     // histogram area box
+    int16_t area_x = 0;  // histogram area box
     int16_t area_y = 0;
     int16_t area_w = 0;
     int16_t area_h = 0;

@@ -37,7 +37,8 @@ struct channel_file {
     std::unique_ptr<char[]> buffer;
     vpc::dos_file f;
 
-    bool open(const char* name) {
+    bool open(const char* name)
+    {
         f = vpc::dos_file(open_in_dirs_rb(name));
         if (!f) return false;
         buffer = std::make_unique<char[]>(stream_buffer_bytes);
@@ -52,10 +53,9 @@ using binio::write_int16;
 // Reads one line of `line_bytes` into buf and passes over the next `skip`
 // lines: in one block when small, else with a seek. False when the line is
 // short or the seek fails.
-bool read_line_and_skip(std::FILE* f, uint8_t* buf, size_t line_bytes, int32_t skip_lines, size_t block_bytes) {
-    if (skip_lines > 0 && block_bytes > 0) {
-        return std::fread(buf, 1, block_bytes, f) >= line_bytes;
-    }
+bool read_line_and_skip(std::FILE* f, uint8_t* buf, size_t line_bytes, int32_t skip_lines, size_t block_bytes)
+{
+    if (skip_lines > 0 && block_bytes > 0) { return std::fread(buf, 1, block_bytes, f) >= line_bytes; }
     if (std::fread(buf, 1, line_bytes, f) != line_bytes) return false;
     return skip_lines <= 0 || std::fseek(f, long(int64_t(line_bytes) * skip_lines), SEEK_CUR) == 0;
 }
@@ -64,7 +64,8 @@ bool read_line_and_skip(std::FILE* f, uint8_t* buf, size_t line_bytes, int32_t s
 struct cube_tables {
     uint8_t part[3][256];
 
-    cube_tables(const int16_t* images, int16_t lr, int16_t lg, int16_t lb) {
+    cube_tables(const int16_t* images, int16_t lr, int16_t lg, int16_t lb)
+    {
         lr = std::max<int16_t>(lr, 1);
         lg = std::max<int16_t>(lg, 1);
         lb = std::max<int16_t>(lb, 1);
@@ -76,12 +77,14 @@ struct cube_tables {
                 part[c][v] = uint8_t(std::min(255, (t / div[c]) * weight[c]));
             }
     }
-    uint8_t entry(uint8_t r, uint8_t g, uint8_t b) const {
+    uint8_t entry(uint8_t r, uint8_t g, uint8_t b) const
+    {
         return uint8_t(std::min(255, part[0][r] + part[1][g] + part[2][b]));
     }
 };
 
-void write_row(int32_t r, const uint8_t* row, int32_t columns) {
+void write_row(int32_t r, const uint8_t* row, int32_t columns)
+{
     const int32_t last = std::min<int32_t>(columns, screen_width) - 1;
     if (last < 0 || r < 0 || r >= screen_height) return;
     write_span(0, 0, int16_t(last), int16_t(r), row);
@@ -89,7 +92,8 @@ void write_row(int32_t r, const uint8_t* row, int32_t columns) {
 
 // Draws from the three display files; -2 Esc, 1 drawn, 0 when they do not
 // match each other (nothing drawn).
-int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
+int16_t plot_display_files(channel_file* files, const cube_tables& cube)
+{
     int16_t rows = 0, columns = 0;
     for (int c = 0; c < 3; ++c) {
         int16_t r = 0, s = 0;
@@ -123,15 +127,16 @@ int16_t plot_display_files(channel_file* files, const cube_tables& cube) {
 
 }  // namespace
 
-void load_colour_cube(rgb_palette& p) {
+void load_colour_cube(rgb_palette& p)
+{
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 7; ++j)
             for (int k = 0; k < 5; ++k)
                 p.colour[35 * i + 5 * j + k] = rgb_colour{uint8_t(42 * i), uint8_t(42 * j), uint8_t(42 * k)};
 }
 
-int16_t cube_entry(int t_red, int t_green, int t_blue, int16_t levels_red, int16_t levels_green,
-                   int16_t levels_blue) {
+int16_t cube_entry(int t_red, int t_green, int t_blue, int16_t levels_red, int16_t levels_green, int16_t levels_blue)
+{
     levels_red = std::max<int16_t>(levels_red, 1);
     levels_green = std::max<int16_t>(levels_green, 1);
     levels_blue = std::max<int16_t>(levels_blue, 1);
@@ -140,7 +145,8 @@ int16_t cube_entry(int t_red, int t_green, int t_blue, int16_t levels_red, int16
     return int16_t(k + levels_blue * (j + levels_green * i));
 }
 
-int16_t quick_color_display(int16_t red, int16_t green, int16_t blue) {
+int16_t quick_color_display(int16_t red, int16_t green, int16_t blue)
+{
     const int16_t images[3] = {red, green, blue};
     for (int16_t k : images)
         if (!valid_slot(k)) return -1;
@@ -165,7 +171,8 @@ int16_t quick_color_display(int16_t red, int16_t green, int16_t blue) {
 }
 
 int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t blue, int16_t levels_red,
-                         int16_t levels_green, int16_t levels_blue) {
+                         int16_t levels_green, int16_t levels_blue)
+{
     const int16_t images[3] = {red, green, blue};
     for (int16_t k : images)
         if (!valid_slot(k)) return -1;
@@ -219,7 +226,8 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
     return 1;
 }
 
-int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, const char* name) {
+int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, const char* name)
+{
     if (rate < 1) return 0;
     const int16_t images[3] = {red, green, blue};
     for (int16_t k : images)
@@ -295,19 +303,23 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     if (!ok) {
         // An incomplete composite is not left to pass for a whole one.
         vpc::dos_remove(image_name);
-        if (short_file) vpc::con_printf("Image file '%s' ends early.\n", short_file);
-        else vpc::con_printf("Could not write '%s'.\n", image_name.c_str());
+        if (short_file)
+            vpc::con_printf("Image file '%s' ends early.\n", short_file);
+        else
+            vpc::con_printf("Could not write '%s'.\n", image_name.c_str());
         return -1;
     }
     return 1;
 }
 
-int32_t colour_image_size(int16_t lines, int16_t samples) {
+int32_t colour_image_size(int16_t lines, int16_t samples)
+{
     const int32_t n = int32_t(lines) * int32_t(samples) / 25000;
     return n < 10 ? 10 : n;
 }
 
-std::vector<std::string> welgrun_arguments(const char* typed_name, int32_t n) {
+std::vector<std::string> welgrun_arguments(const char* typed_name, int32_t n)
+{
     char size[16];
     std::snprintf(size, sizeof size, "%ld", long(n));
     return {"welgrun", "tarnu", typed_name ? typed_name : "", "5", "/m", size, "/c", "240"};
@@ -317,7 +329,8 @@ namespace {
 
 // The output name: one word of at most 99 characters; false at the end of
 // the input.
-bool read_output_name(std::string& name) {
+bool read_output_name(std::string& name)
+{
     for (;;) {
         if (!vpc::con_read_word(name)) return false;
         if (name.size() <= size_t(name_field - 1)) return true;
@@ -327,7 +340,8 @@ bool read_output_name(std::string& name) {
 
 // The sample rate: a whole number from 1 to 32767; false at the end of the
 // input.
-bool read_sample_rate(int16_t& rate) {
+bool read_sample_rate(int16_t& rate)
+{
     for (;;) {
         std::string word;
         if (!vpc::con_read_word(word)) return false;
@@ -345,7 +359,8 @@ bool read_sample_rate(int16_t& rate) {
 
 }  // namespace
 
-void composite_dialogue(int16_t red, int16_t green, int16_t blue, bool eight_bit) {
+void composite_dialogue(int16_t red, int16_t green, int16_t blue, bool eight_bit)
+{
     const int16_t images[3] = {red, green, blue};
     for (int16_t k : images)
         if (!valid_slot(k)) return;

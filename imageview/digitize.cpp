@@ -45,7 +45,8 @@ using binio::write_int16;
 // One record at the current position into X and Y (room for 1000 points
 // each): 1, 0 at a clean end of the file, -1 for a short record, -2 for a
 // count outside 1..1000 (nothing read past the count).
-int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
+int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y)
+{
     if (!read_int16(f, attr)) return 0;
     if (!read_int16(f, n)) return -1;
     if (n < 1 || n > line_point_max) return -2;
@@ -59,18 +60,19 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y) {
 // Flushes a work file after a change: a change that did not reach it (ok
 // false, or a failed write or flush) ends the program, since a record half
 // written or written in the wrong place would misplace every later one.
-void flush_work_file(std::FILE* f, bool ok, const char* name) {
+void flush_work_file(std::FILE* f, bool ok, const char* name)
+{
     if (!ok || std::fflush(f) != 0 || std::ferror(f)) tarnu_fatal("Could not write '%s'.\n", name);
 }
 
 // The next white-space separated token; false at the end of the file. A
 // Ctrl-Z ends the text: one glued to a token ends the token and is left
 // unread, so the next call gives the token "\x1a".
-bool next_token(std::FILE* f, std::string& token) {
+bool next_token(std::FILE* f, std::string& token)
+{
     token.clear();
     int c;
-    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
-    }
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
     if (c == EOF) return false;
     if (c == 0x1A) {
         token.push_back(char(c));
@@ -84,7 +86,8 @@ bool next_token(std::FILE* f, std::string& token) {
 
 // Copies the bytes of in up to its first '*' (not copied), leaving out CR
 // and NUL bytes: true when a '*' was met.
-bool copy_to_star(std::FILE* in, std::FILE* out) {
+bool copy_to_star(std::FILE* in, std::FILE* out)
+{
     int c;
     while ((c = std::fgetc(in)) != EOF) {
         if (c == '*') return true;
@@ -100,14 +103,16 @@ constexpr int16_t dialog_w = 100, dialog_h = 47;
 uint8_t dialog_save[dialog_w * dialog_h];
 
 // The text-entry dialog at the top left; the answer (empty after Esc).
-std::string ask(const char* first, const char* second) {
+std::string ask(const char* first, const char* second)
+{
     char text[name_field] = {};
     graph_input(text, sizeof text, dialog_save, first, second, 0, 0, dialog_w, dialog_h, 1, 1, graph_font,
                 ui_colours.white);
     return text;
 }
 
-uint8_t run_menu(const menu_item* table, int16_t exit_row, int16_t exit_column, int16_t* row, int16_t* column) {
+uint8_t run_menu(const menu_item* table, int16_t exit_row, int16_t exit_column, int16_t* row, int16_t* column)
+{
     return menu_bar(table, ui_colours.dark_grey, ui_colours.cyan, ui_colours.white, ui_colours.black, 0,
                     int16_t(screen_width - 1), 0, int16_t(screen_height - 1), exit_row, exit_column, row, column,
                     mouse_present, 0, 1);
@@ -136,16 +141,17 @@ menu_item line_end_menu[] = {
 struct digitize_run {
     std::FILE* header = nullptr;
     std::FILE* segments = nullptr;
-    int16_t attr = -1;          // attribute of new lines, -1 until chosen
-    bool changed = false;       // a line saved, edited or deleted, or a control point entered
+    int16_t attr = -1;     // attribute of new lines, -1 until chosen
+    bool changed = false;  // a line saved, edited or deleted, or a control point entered
     bool header_closed = false;
-    long star_at = -1;          // offset of the "*" line in the header file once it is closed
+    long star_at = -1;  // offset of the "*" line in the header file once it is closed
     std::string xyc_name;
     int16_t row = 0, column = 0;  // the last picked position
 };
 
 // A pick at the pointer: true when it accepts (left button or Enter).
-bool pick(digitize_run& run, int16_t& x, int16_t& y) {
+bool pick(digitize_run& run, int16_t& x, int16_t& y)
+{
     int16_t right = 0, left = 0, row = run.row, column = run.column;
     pick_point(&right, &left, &row, &column, 1);
     run.row = row;
@@ -158,17 +164,20 @@ bool pick(digitize_run& run, int16_t& x, int16_t& y) {
 int16_t hold16(long v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // "%d" of the answer into the attribute; an answer without a number leaves it.
-void read_attribute(digitize_run& run, const char* first, const char* second) {
+void read_attribute(digitize_run& run, const char* first, const char* second)
+{
     long v = 0;
     if (std::sscanf(ask(first, second).c_str(), "%ld", &v) == 1) run.attr = hold16(v);
 }
 
-void ask_attribute(digitize_run& run) {
+void ask_attribute(digitize_run& run)
+{
     read_attribute(run, "Enter", "Attribute");
     while (run.attr < 1 || run.attr > 255) read_attribute(run, "Attribute", "Range 1-255");
 }
 
-void save_line(digitize_run& run, int16_t n) {
+void save_line(digitize_run& run, int16_t n)
+{
     // A line without points has nothing to store.
     if (n < 1) return;
     append_segment(run.segments, run.attr, n);
@@ -178,7 +187,8 @@ void save_line(digitize_run& run, int16_t n) {
 // True when the text is one decimal number and nothing else (blanks around
 // it allowed): an optional sign, digits with at most one point, an optional
 // exponent.
-bool one_number(const std::string& t) {
+bool one_number(const std::string& t)
+{
     size_t i = t.find_first_not_of(" \t");
     const size_t end = t.find_last_not_of(" \t") + 1;
     if (i == std::string::npos) return false;
@@ -203,7 +213,8 @@ bool one_number(const std::string& t) {
 // One coordinate of a control point: the typed number without the blanks
 // around it, asked again until the answer is one number; empty when the
 // user gives up with Esc or an empty answer.
-std::string ask_coordinate(const char* which) {
+std::string ask_coordinate(const char* which)
+{
     std::string t = ask("give", which);
     for (;;) {
         const size_t first = t.find_first_not_of(" \t");
@@ -216,7 +227,8 @@ std::string ask_coordinate(const char* which) {
 // Appends a control point to the header: at the end while it is open, else
 // in place of its "*" line, which follows the point again, so every point
 // stays before the star.
-void add_control_point(digitize_run& run, const std::string& lat, const std::string& lon, double X, double Y) {
+void add_control_point(digitize_run& run, const std::string& lat, const std::string& lon, double X, double Y)
+{
     bool ok;
     if (run.header_closed)
         ok = std::fseek(run.header, run.star_at, SEEK_SET) == 0;
@@ -231,14 +243,16 @@ void add_control_point(digitize_run& run, const std::string& lat, const std::str
     run.changed = true;
 }
 
-void set_point(int16_t k, int16_t x, int16_t y) {
+void set_point(int16_t k, int16_t x, int16_t y)
+{
     current_line.column[k] = x;
     current_line.row[k] = y;
     current_line.X[k] = screen_x_to_image(x);
     current_line.Y[k] = screen_y_to_image(y);
 }
 
-void enter_line(digitize_run& run) {
+void enter_line(digitize_run& run)
+{
     if (run.attr == -1) ask_attribute(run);
     int16_t n = 0;
     for (;;) {
@@ -247,17 +261,15 @@ void enter_line(digitize_run& run) {
         // The line holds 1000 points; further picks add nothing.
         if (n >= line_point_max) continue;
         set_point(n, x, y);
-        if (n > 0)
-            draw_line(0, current_line.column[n - 1], current_line.row[n - 1], x, y, run.attr);
+        if (n > 0) draw_line(0, current_line.column[n - 1], current_line.row[n - 1], x, y, run.attr);
         ++n;
     }
     if (n >= 2) {
         int16_t row = run.row, column = run.column;
-        const uint8_t code = run_menu(line_end_menu, int16_t(screen_height / 2), int16_t(screen_width / 2), &row,
-                                      &column);
+        const uint8_t code =
+            run_menu(line_end_menu, int16_t(screen_height / 2), int16_t(screen_width / 2), &row, &column);
         switch (code) {
-        case 'D':
-            break;
+        case 'D': break;
         case 'C':
             if (n < line_point_max) {
                 current_line.X[n] = current_line.X[0];
@@ -271,8 +283,7 @@ void enter_line(digitize_run& run) {
             save_line(run, n);
             break;
         case 'E':
-            if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, run.attr) ==
-                'S')
+            if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, run.attr) == 'S')
                 save_line(run, n);
             break;
         default:  // End+Save, Discard No, a cancelled menu
@@ -297,7 +308,8 @@ void enter_line(digitize_run& run) {
 }
 
 // Draws current_line[0..n-1] as a polyline in the colour.
-void draw_current(int16_t n, int16_t colour) {
+void draw_current(int16_t n, int16_t colour)
+{
     for (int16_t k = 1; k < n; ++k)
         draw_line(0, current_line.column[k - 1], current_line.row[k - 1], current_line.column[k], current_line.row[k],
                   colour);
@@ -305,12 +317,14 @@ void draw_current(int16_t n, int16_t colour) {
 
 // Sets the attr word of the record at offset in place (negated, the record
 // is deleted).
-void set_record_attr(std::FILE* segments, int32_t offset, int16_t attr) {
+void set_record_attr(std::FILE* segments, int32_t offset, int16_t attr)
+{
     const bool ok = std::fseek(segments, offset, SEEK_SET) == 0 && write_int16(segments, attr);
     flush_work_file(segments, ok, segment_file_name);
 }
 
-void get_line(digitize_run& run) {
+void get_line(digitize_run& run)
+{
     int16_t x = 0, y = 0;
     pick(run, x, y);
     int32_t offset = -1;
@@ -337,13 +351,15 @@ void get_line(digitize_run& run) {
     }
 }
 
-int16_t clamp16(double v) {
+int16_t clamp16(double v)
+{
     if (!(v > 0)) return 0;
     if (v >= 32767) return 32767;
     return int16_t(v);
 }
 
-void zoom(bool in) {
+void zoom(bool in)
+{
     const int16_t qx = int16_t(in ? screen_width / 4 : -(screen_width / 4));
     const int16_t qy = int16_t(in ? screen_height / 4 : -(screen_height / 4));
     const double X = screen_x_to_image(qx), Y = screen_y_to_image(qy);
@@ -357,7 +373,8 @@ void zoom(bool in) {
     view.view_factor = image_fp.factor;
 }
 
-void pan(digitize_run& run) {
+void pan(digitize_run& run)
+{
     const int16_t cx = int16_t(screen_width / 2), cy = int16_t(screen_height / 2);
     const double X0 = std::trunc(screen_x_to_image(cx)), Y0 = std::trunc(screen_y_to_image(cy));
     run.row = cy;
@@ -370,7 +387,8 @@ void pan(digitize_run& run) {
     view.pan_y = clamp16(std::trunc(dY / view.reduction + view.pan_y));
 }
 
-void quit(digitize_run& run) {
+void quit(digitize_run& run)
+{
     const char* const updated = "tarnu.xyc";
     const char* const name = run.xyc_name.c_str();
     vpc::con_printf("Do you wish to replace '%s' (the original data file)\n", name);
@@ -405,31 +423,36 @@ void quit(digitize_run& run) {
 
 // ---------------------------------------------------------------- view rule
 
-double screen_x_to_image(double x) {
+double screen_x_to_image(double x)
+{
     const int16_t f = view.view_factor;
     const double o = double(view.reduction) * view.pan_x;
     return f > 0 ? o + f * x : o + x / (2.0 - f);
 }
 
-double screen_y_to_image(double y) {
+double screen_y_to_image(double y)
+{
     const int16_t f = view.view_factor;
     const double o = double(view.reduction) * view.pan_y;
     return f > 0 ? o + f * y : o + y / (2.0 - f);
 }
 
-double image_x_to_screen(double X) {
+double image_x_to_screen(double X)
+{
     const int16_t f = view.view_factor;
     const double d = X - double(view.reduction) * view.pan_x;
     return f > 0 ? d / f : d * (2.0 - f);
 }
 
-double image_y_to_screen(double Y) {
+double image_y_to_screen(double Y)
+{
     const int16_t f = view.view_factor;
     const double d = Y - double(view.reduction) * view.pan_y;
     return f > 0 ? d / f : d * (2.0 - f);
 }
 
-void line_to_screen(int16_t n) {
+void line_to_screen(int16_t n)
+{
     for (int16_t k = 0; k < n && k < line_point_max; ++k) {
         current_line.column[k] = view_pixel(image_x_to_screen(current_line.X[k]));
         current_line.row[k] = view_pixel(image_y_to_screen(current_line.Y[k]));
@@ -438,7 +461,8 @@ void line_to_screen(int16_t n) {
 
 // ---------------------------------------------------------------- segment file
 
-void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
+void append_segment(std::FILE* segments, int16_t attr, int16_t n)
+{
     if (n > line_point_max) tarnu_fatal("Bad segment size at 2\n");
     if (n < 0) n = 0;
     bool ok = std::fseek(segments, 0, SEEK_END) == 0 && write_int16(segments, attr) && write_int16(segments, n);
@@ -447,7 +471,8 @@ void append_segment(std::FILE* segments, int16_t attr, int16_t n) {
     flush_work_file(segments, ok, segment_file_name);
 }
 
-int16_t read_segment_at(std::FILE* segments, int32_t offset, int16_t* n, int16_t* attr) {
+int16_t read_segment_at(std::FILE* segments, int32_t offset, int16_t* n, int16_t* attr)
+{
     if (!segments || offset < 0 || std::fseek(segments, offset, SEEK_SET) != 0) return -1;
     int16_t a = 0, m = 0;
     if (read_record(segments, a, m, scratch_line.X, scratch_line.Y) != 1) return -1;
@@ -458,7 +483,8 @@ int16_t read_segment_at(std::FILE* segments, int32_t offset, int16_t* n, int16_t
     return 1;
 }
 
-int16_t read_next_segment(std::FILE* segments, int32_t* offset, int16_t* n, int16_t* attr) {
+int16_t read_next_segment(std::FILE* segments, int32_t* offset, int16_t* n, int16_t* attr)
+{
     *offset = int32_t(std::ftell(segments));
     int16_t a = 0, m = 0;
     if (read_record(segments, a, m, scratch_line.X, scratch_line.Y) != 1) return -1;
@@ -467,7 +493,8 @@ int16_t read_next_segment(std::FILE* segments, int32_t* offset, int16_t* n, int1
     return 1;
 }
 
-void find_nearest_segment(std::FILE* segments, int16_t x, int16_t y, int32_t* offset) {
+void find_nearest_segment(std::FILE* segments, int16_t x, int16_t y, int32_t* offset)
+{
     if (!segments) return;
     const double X = screen_x_to_image(x), Y = screen_y_to_image(y);
     double best = 1e8;
@@ -488,7 +515,8 @@ void find_nearest_segment(std::FILE* segments, int16_t x, int16_t y, int32_t* of
     }
 }
 
-int16_t plot_all_segments(std::FILE* segments) {
+int16_t plot_all_segments(std::FILE* segments)
+{
     if (!segments) return 0;
     std::rewind(segments);
     int16_t count = 0;
@@ -513,13 +541,13 @@ int16_t plot_all_segments(std::FILE* segments) {
 
 // ---------------------------------------------------------------- digitizing file
 
-int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments) {
+int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* segments)
+{
     const bool at_end = std::fseek(header, 0, SEEK_END) == 0;
     if (!copy_to_star(in, header)) tarnu_fatal("Hit EOF looking for '*' in file '%s'\n\n", name);
     flush_work_file(header, at_end, header_file_name);
     int c;
-    while ((c = std::fgetc(in)) != EOF && c != '\n') {
-    }
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {}
     std::string token, second;
     long attr = 0;
     for (;;) {
@@ -544,7 +572,8 @@ int16_t load_xyc(std::FILE* in, const char* name, std::FILE* header, std::FILE* 
     return 1;
 }
 
-int16_t write_xyc(const char* dest, const char* src) {
+int16_t write_xyc(const char* dest, const char* src)
+{
     std::string base = src;
     base = base.substr(0, base.find('.'));
     const std::string header_name = base + ".xyh", segment_name = base + ".xyd";
@@ -568,7 +597,8 @@ int16_t write_xyc(const char* dest, const char* src) {
             damaged = true;
             break;
         }
-        if (attr > 0) live.push_back({attr, n, {scratch_line.X, scratch_line.X + n}, {scratch_line.Y, scratch_line.Y + n}});
+        if (attr > 0)
+            live.push_back({attr, n, {scratch_line.X, scratch_line.X + n}, {scratch_line.Y, scratch_line.Y + n}});
     }
     segments.close();
     vpc::dos_file out_file = damaged ? vpc::dos_file() : vpc::dos_file(dest, "wt");
@@ -599,7 +629,8 @@ int16_t write_xyc(const char* dest, const char* src) {
 
 // ---------------------------------------------------------------- the command
 
-int16_t digitize_lines() {
+int16_t digitize_lines()
+{
     vpc::dos_file(error_file_name, "wt").close();
     cross_colours[0] = 240;
     cross_colours[1] = 245;
@@ -629,12 +660,8 @@ int16_t digitize_lines() {
         int16_t row = run.row, column = run.column;
         const uint8_t code = run_menu(digitize_menu, run.row, run.column, &row, &column);
         switch (code) {
-        case 'e':
-            enter_line(run);
-            break;
-        case 'G':
-            get_line(run);
-            break;
+        case 'e': enter_line(run); break;
+        case 'G': get_line(run); break;
         case 'i':
         case 'o':
             zoom(code == 'i');
@@ -646,17 +673,14 @@ int16_t digitize_lines() {
             if (image_fp.fp && plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot) > 0)
                 plot_all_segments(run.segments);
             break;
-        case 'N':
-            ask_attribute(run);
-            break;
+        case 'N': ask_attribute(run); break;
         case 'x':
             header.close();
             segments.close();
             if (!run.changed) return 0;
             text_mode();
             quit(run);
-        default:
-            break;
+        default: break;
         }
     }
 }

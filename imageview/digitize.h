@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int16_t line_point_max = 1000;   // points of a line
+constexpr int16_t line_point_max = 1000;  // points of a line
 
 // The line being entered or edited: image and screen positions.
 struct digitized_line {

@@ -27,26 +27,30 @@ menu_item line_edit_menu[] = {
     {"*", 0, 0, 0, {}},
 };
 
-void screen_of(int16_t k) {
+void screen_of(int16_t k)
+{
     current_line.column[k] = view_pixel(image_x_to_screen(current_line.X[k]));
     current_line.row[k] = view_pixel(image_y_to_screen(current_line.Y[k]));
 }
 
-void copy_point(int16_t to, int16_t from) {
+void copy_point(int16_t to, int16_t from)
+{
     current_line.X[to] = current_line.X[from];
     current_line.Y[to] = current_line.Y[from];
     current_line.column[to] = current_line.column[from];
     current_line.row[to] = current_line.row[from];
 }
 
-void midpoint(int16_t to, int16_t a, int16_t b) {
+void midpoint(int16_t to, int16_t a, int16_t b)
+{
     current_line.X[to] = (current_line.X[a] + current_line.X[b]) * 0.5;
     current_line.Y[to] = (current_line.Y[a] + current_line.Y[b]) * 0.5;
     screen_of(to);
 }
 
 // Points from `at` on move up one place.
-void open_gap(int16_t at, int16_t n) {
+void open_gap(int16_t at, int16_t n)
+{
     for (int16_t j = n; j > at; --j) copy_point(j, int16_t(j - 1));
 }
 
@@ -54,7 +58,8 @@ void open_gap(int16_t at, int16_t n) {
 struct point_mark {
     int16_t x, y;
     uint8_t save[16];
-    point_mark(int16_t px, int16_t py) : x(int16_t(px - 2)), y(int16_t(py - 2)) {
+    point_mark(int16_t px, int16_t py) : x(int16_t(px - 2)), y(int16_t(py - 2))
+    {
         draw_outline_contrast(0, x, y, 5, 5, save, ui_colours.white, ui_colours.white, 128);
     }
     ~point_mark() { restore_outline(0, x, y, 5, 5, save); }
@@ -66,11 +71,12 @@ struct edit_state {
     std::FILE* segments;
     int16_t n;
     int16_t edge, point, erase, attribute;
-    int16_t row, column;   // the last picked position
+    int16_t row, column;  // the last picked position
 };
 
 // A pick: true when it accepts (left button or Enter).
-bool pick(edit_state& s, int16_t& x, int16_t& y) {
+bool pick(edit_state& s, int16_t& x, int16_t& y)
+{
     int16_t right = 0, left = 0, row = s.row, column = s.column;
     pick_point(&right, &left, &row, &column, 1);
     s.row = row;
@@ -85,13 +91,15 @@ void erase(const edit_state& s) { draw_line_points(s.n, s.erase, s.erase); }
 
 }  // namespace
 
-int16_t close_points(int16_t n) {
+int16_t close_points(int16_t n)
+{
     if (n < 1 || n >= line_point_max) return n;
     copy_point(n, 0);
     return int16_t(n + 1);
 }
 
-int16_t add_points(int16_t k, int16_t n) {
+int16_t add_points(int16_t k, int16_t n)
+{
     if (k < 0 || k >= n) return n;
     const int16_t added = int16_t((k < n - 1 ? 1 : 0) + (k > 0 ? 1 : 0));
     if (n + added > line_point_max) return n;
@@ -108,7 +116,8 @@ int16_t add_points(int16_t k, int16_t n) {
     return n;
 }
 
-int16_t double_points(int16_t n) {
+int16_t double_points(int16_t n)
+{
     if (n < 2 || 2 * n - 1 > line_point_max) return n;
     for (int16_t j = int16_t(n - 1); j >= 1; --j) copy_point(int16_t(2 * j), j);
     n = int16_t(2 * n - 1);
@@ -116,7 +125,8 @@ int16_t double_points(int16_t n) {
     return n;
 }
 
-int16_t half_points(int16_t n) {
+int16_t half_points(int16_t n)
+{
     if (n < 1) return n;
     const int16_t m = int16_t(n / 2 + 1);
     for (int16_t j = 1; j <= m - 2; ++j) copy_point(j, int16_t(2 * j));
@@ -125,20 +135,23 @@ int16_t half_points(int16_t n) {
     return m;
 }
 
-int16_t delete_point(int16_t k, int16_t n) {
+int16_t delete_point(int16_t k, int16_t n)
+{
     if (k < 0 || k >= n) return n;
     for (int16_t j = k; j < n - 1; ++j) copy_point(j, int16_t(j + 1));
     return int16_t(n - 1);
 }
 
-void draw_line_points(int16_t n, int16_t edge_colour, int16_t point_colour) {
+void draw_line_points(int16_t n, int16_t edge_colour, int16_t point_colour)
+{
     for (int16_t k = 1; k < n; ++k)
         draw_line(0, current_line.column[k], current_line.row[k], current_line.column[k - 1], current_line.row[k - 1],
                   edge_colour);
     for (int16_t k = 0; k < n; ++k) plot_pixel(0, current_line.column[k], current_line.row[k], point_colour);
 }
 
-int16_t nearest_point(int16_t x, int16_t y, int16_t n) {
+int16_t nearest_point(int16_t x, int16_t y, int16_t n)
+{
     // Squared distances in 64 bits: far points must not wrap into near ones.
     int64_t best = 10000000;
     int16_t result = -1;
@@ -153,10 +166,9 @@ int16_t nearest_point(int16_t x, int16_t y, int16_t n) {
     return result;
 }
 
-void snap_point(std::FILE* segments, int16_t k, int16_t x, int16_t y) {
-    if (!segments) {
-        tarnu_fatal("Binary data file is not opened to read.\n\n");
-    }
+void snap_point(std::FILE* segments, int16_t k, int16_t x, int16_t y)
+{
+    if (!segments) { tarnu_fatal("Binary data file is not opened to read.\n\n"); }
     const double X = screen_x_to_image(x), Y = screen_y_to_image(y);
     double best = 1e8;
     std::rewind(segments);
@@ -179,7 +191,8 @@ void snap_point(std::FILE* segments, int16_t k, int16_t x, int16_t y) {
 }
 
 int16_t edit_line(std::FILE* segments, int16_t* n, int16_t edge_colour, int16_t point_colour, int16_t erase_colour,
-                  int16_t attribute) {
+                  int16_t attribute)
+{
     edit_state s{segments, *n, edge_colour, point_colour, erase_colour, attribute, 0, 0};
     if (s.n > 0) {
         s.row = current_line.row[0];

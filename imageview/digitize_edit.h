@@ -7,8 +7,8 @@
 
 // The line editor over current_line[0..*n-1]: 'S' when the user saved, 'D'
 // when discarded. Never lets the line grow past 1000 points.
-int16_t edit_line(std::FILE* segments, int16_t* n, int16_t edge_colour, int16_t point_colour,
-                  int16_t erase_colour, int16_t attribute);
+int16_t edit_line(std::FILE* segments, int16_t* n, int16_t edge_colour, int16_t point_colour, int16_t erase_colour,
+                  int16_t attribute);
 
 // Edges from each point to the one before it, then each point's pixel.
 void draw_line_points(int16_t n, int16_t edge_colour, int16_t point_colour);

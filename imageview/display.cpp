@@ -14,7 +14,8 @@ char display_ext[5] = ".xmg";
 int16_t colour_count = 256;
 int16_t text_divisor = 2;
 
-int16_t try_setup_display() {
+int16_t try_setup_display()
+{
     last_factor = -1;
     detect_video_board();
     mode_report& report = program_mode_report;
@@ -61,9 +62,8 @@ int16_t try_setup_display() {
     return 1;
 }
 
-int16_t setup_display() {
-    if (try_setup_display() < 0) {
-        tarnu_fatal("Could not boot video board\n\n");
-    }
+int16_t setup_display()
+{
+    if (try_setup_display() < 0) { tarnu_fatal("Could not boot video board\n\n"); }
     return 1;
 }

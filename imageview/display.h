@@ -10,8 +10,8 @@
 extern char display_type;
 // Extension of the display files of the type, with its dot (".xmg").
 extern char display_ext[5];
-extern int16_t colour_count;    // 256 or 16
-extern int16_t text_divisor;    // 2, or 3 in display type S
+extern int16_t colour_count;  // 256 or 16
+extern int16_t text_divisor;  // 2, or 3 in display type S
 
 // Sets the mode of display_type and records its size; 1. A mode that cannot
 // be set ends the program ("Could not boot video board").

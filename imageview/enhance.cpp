@@ -29,7 +29,8 @@ struct value_range {
     int lo = 0, hi = 255;
 };
 
-value_range screen_range(int16_t slot) {
+value_range screen_range(int16_t slot)
+{
     const image_label& l = image_labels[slot];
     value_range r;
     r.lo = std::clamp<int>(l.data_min, 0, 255);
@@ -44,7 +45,8 @@ bool valid_slot(int16_t slot) { return slot >= 0 && slot < label_slot_count; }
 
 // ---------------------------------------------------------------- area histogram
 
-int32_t histogram_count_step(int32_t m) {
+int32_t histogram_count_step(int32_t m)
+{
     static const int32_t bounds[] = {9, 18, 36, 73, 146, 293, 586, 1172, 2344, 9375, 18750, 37500, 75000, 150000};
     static const int32_t steps[] = {1, 2, 5, 10, 25, 50, 100, 200, 500, 2000, 2500, 5000, 12500, 25000};
     for (size_t i = 0; i < std::size(bounds); ++i)
@@ -52,15 +54,16 @@ int32_t histogram_count_step(int32_t m) {
     return 50000;
 }
 
-void histogram_graph(int16_t ax, int16_t ay, int16_t aw, int16_t ah, int16_t gx, int16_t gy, int16_t gw,
-                     int16_t gh, int16_t colour, int16_t slot) {
+void histogram_graph(int16_t ax, int16_t ay, int16_t aw, int16_t ah, int16_t gx, int16_t gy, int16_t gw, int16_t gh,
+                     int16_t colour, int16_t slot)
+{
     if (!valid_slot(slot)) return;
     const value_range range = screen_range(slot);
     const int lo = range.lo, hi = range.hi;
     const int d = text_divisor + 1;
     const int cw = 15 / d;
 
-    const int px = gx + 45 / d;              // plot area
+    const int px = gx + 45 / d;  // plot area
     const int pw = gw - 45 / d;
     const int ph = gh - 30 / d - 4;
     const int base = gy + ph;
@@ -124,7 +127,8 @@ void histogram_graph(int16_t ax, int16_t ay, int16_t aw, int16_t ah, int16_t gx,
 
 namespace {
 
-void load_stretched_grey() {
+void load_stretched_grey()
+{
     build_stretch_lut(0);
     for (int i = 0; i < 256; ++i) {
         const uint8_t g = uint8_t(stretch_table[0][i] & 0xFF);
@@ -135,7 +139,8 @@ void load_stretched_grey() {
 
 }  // namespace
 
-void rescale_grey() {
+void rescale_grey()
+{
     int16_t step = 8;
     scale_param& sp = scale_params[0];
     sp.min = 0;
@@ -154,39 +159,39 @@ void rescale_grey() {
         enum { none, raise_min, raise_mid, raise_max, lower_min, lower_mid, lower_max } action = none;
         if (extended) {
             switch (key) {
-                case 0x47: action = raise_min; break;  // Home
-                case 0x48: action = raise_mid; break;  // Up
-                case 0x49: action = raise_max; break;  // PgUp
-                case 0x4F: action = lower_min; break;  // End
-                case 0x50: action = lower_mid; break;  // Down
-                case 0x51: action = lower_max; break;  // PgDn
-                default: break;
+            case 0x47: action = raise_min; break;  // Home
+            case 0x48: action = raise_mid; break;  // Up
+            case 0x49: action = raise_max; break;  // PgUp
+            case 0x4F: action = lower_min; break;  // End
+            case 0x50: action = lower_mid; break;  // Down
+            case 0x51: action = lower_max; break;  // PgDn
+            default: break;
             }
         } else {
             switch (key) {
-                case '7': action = raise_min; break;
-                case '8': action = raise_mid; break;
-                case '9': action = raise_max; break;
-                case '1': action = lower_min; break;
-                case '2': action = lower_mid; break;
-                case '3': action = lower_max; break;
-                case '+':
-                    if (step < 16) step = int16_t(step * 2);
-                    break;
-                case '-':
-                    if (step > 1) step = int16_t(step / 2);
-                    break;
-                default: break;
+            case '7': action = raise_min; break;
+            case '8': action = raise_mid; break;
+            case '9': action = raise_max; break;
+            case '1': action = lower_min; break;
+            case '2': action = lower_mid; break;
+            case '3': action = lower_max; break;
+            case '+':
+                if (step < 16) step = int16_t(step * 2);
+                break;
+            case '-':
+                if (step > 1) step = int16_t(step / 2);
+                break;
+            default: break;
             }
         }
         switch (action) {
-            case raise_min: sp.min = int16_t(sp.min + step); break;
-            case raise_mid: sp.mid = int16_t(sp.mid + step); break;
-            case raise_max: sp.max = int16_t(sp.max + step); break;
-            case lower_min: sp.min = int16_t(sp.min - step); break;
-            case lower_mid: sp.mid = int16_t(sp.mid - step); break;
-            case lower_max: sp.max = int16_t(sp.max - step); break;
-            case none: break;
+        case raise_min: sp.min = int16_t(sp.min + step); break;
+        case raise_mid: sp.mid = int16_t(sp.mid + step); break;
+        case raise_max: sp.max = int16_t(sp.max + step); break;
+        case lower_min: sp.min = int16_t(sp.min - step); break;
+        case lower_mid: sp.mid = int16_t(sp.mid - step); break;
+        case lower_max: sp.max = int16_t(sp.max - step); break;
+        case none: break;
         }
         sp.min = std::clamp<int16_t>(sp.min, 0, 255);
         sp.mid = std::clamp<int16_t>(sp.mid, 0, 255);
@@ -208,8 +213,8 @@ void rescale_grey() {
 
 // ---------------------------------------------------------------- smoothing
 
-void smooth_row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int w, int lo,
-                int hi) {
+void smooth_row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int w, int lo, int hi)
+{
     const uint8_t* rows[3] = {above, row, below};
     for (int c = 1; c < w - 1; ++c) {
         const int v = row[c];
@@ -228,7 +233,8 @@ void smooth_row(const uint8_t* above, const uint8_t* row, const uint8_t* below, 
     }
 }
 
-void smooth_image(int16_t slot) {
+void smooth_image(int16_t slot)
+{
     if (!valid_slot(slot)) return;
     const value_range range = screen_range(slot);
     const int w = screen_width, h = screen_height;
@@ -259,7 +265,8 @@ void smooth_image(int16_t slot) {
 
 // ---------------------------------------------------------------- shading
 
-void shade_ramp(const rgb_palette& palette, rgb_palette& out, int lo, int hi) {
+void shade_ramp(const rgb_palette& palette, rgb_palette& out, int lo, int hi)
+{
     out = palette;
     for (int i = lo / 4; i <= hi / 4 && i < 256; ++i) {
         int32_t g = 255;  // a range of one value: its one entry white
@@ -268,7 +275,8 @@ void shade_ramp(const rgb_palette& palette, rgb_palette& out, int lo, int hi) {
     }
 }
 
-void shade_image(int16_t slot, int16_t contrast) {
+void shade_image(int16_t slot, int16_t contrast)
+{
     if (!valid_slot(slot)) return;
     image_label& label = image_labels[slot];
     const value_range range = screen_range(slot);

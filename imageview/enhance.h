@@ -16,8 +16,8 @@ extern int32_t histogram_counts[256];
 // bar graph with count and value ticks in the graph box (gx, gy, gw, gh),
 // which the caller has filled and outlined. Bars and ticks are drawn in
 // `colour`, the labels in the UI white.
-void histogram_graph(int16_t ax, int16_t ay, int16_t aw, int16_t ah, int16_t gx, int16_t gy, int16_t gw,
-                     int16_t gh, int16_t colour, int16_t slot);
+void histogram_graph(int16_t ax, int16_t ay, int16_t aw, int16_t ah, int16_t gx, int16_t gy, int16_t gw, int16_t gh,
+                     int16_t colour, int16_t slot);
 
 // Count step of the graph's ticks for the largest count m.
 int32_t histogram_count_step(int32_t m);
@@ -35,8 +35,7 @@ void smooth_image(int16_t slot);
 
 // The smoothing of one row (columns 1..w-2 of `out`) from the rows above,
 // at and below it, values outside lo..hi left out. Exposed for tests.
-void smooth_row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int w, int lo,
-                int hi);
+void smooth_row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int w, int lo, int hi);
 
 // Relief from the difference of horizontal neighbours times `contrast`,
 // with a grey ramp over the data range loaded into the slot's

@@ -27,13 +27,15 @@ namespace {
 
 std::vector<int16_t> symbol_store;
 
-void take_symbol_rows() {
+void take_symbol_rows()
+{
     symbol_store.assign(size_t(symbol_row_count) * symbol_col_count, -1);
     symbol_rows = reinterpret_cast<int16_t(*)[symbol_col_count]>(symbol_store.data());
 }
 
 // "%d" of a token (0 when it holds no number), held in 16 bits.
-int16_t int_of(const std::string& t) {
+int16_t int_of(const std::string& t)
+{
     long v = 0;
     if (std::sscanf(t.c_str(), "%ld", &v) != 1) v = 0;
     if (v < -32768) v = -32768;
@@ -41,7 +43,8 @@ int16_t int_of(const std::string& t) {
     return int16_t(v);
 }
 
-double double_of(const std::string& t) {
+double double_of(const std::string& t)
+{
     double v = 0;
     if (std::sscanf(t.c_str(), "%lf", &v) != 1) v = 0;
     return v;
@@ -58,7 +61,8 @@ struct grf_reader {
     bool token(std::string& t) { return in.word(t, scan_no_limit); }
     // Up to 99 characters of the current line, split into tokens (the line
     // end is taken); false at the end of the file with nothing read.
-    bool line(std::vector<std::string>& tokens, size_t limit = 99) {
+    bool line(std::vector<std::string>& tokens, size_t limit = 99)
+    {
         tokens.clear();
         std::string text;
         int c = 0;
@@ -71,7 +75,8 @@ struct grf_reader {
         split(text, tokens);
         return any;
     }
-    static void split(const std::string& text, std::vector<std::string>& tokens) {
+    static void split(const std::string& text, std::vector<std::string>& tokens)
+    {
         size_t i = 0;
         while (i < text.size()) {
             while (i < text.size() && std::isspace(uint8_t(text[i]))) ++i;
@@ -87,7 +92,8 @@ struct grf_reader {
 std::string word(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : std::string(); }
 
 // A keyword line: its value (token 3) when token 1 is the keyword.
-bool keyword_line(grf_reader& r, const char* key, int16_t& value, std::vector<std::string>& t) {
+bool keyword_line(grf_reader& r, const char* key, int16_t& value, std::vector<std::string>& t)
+{
     r.line(t);
     if (!same_word(word(t, 0), key)) return false;
     value = int_of(word(t, 2));
@@ -95,14 +101,16 @@ bool keyword_line(grf_reader& r, const char* key, int16_t& value, std::vector<st
 }
 
 // After a record token "TYPE": the type that the rest of its line names.
-int16_t next_section(grf_reader& r) {
+int16_t next_section(grf_reader& r)
+{
     std::vector<std::string> t;
     r.line(t, std::numeric_limits<size_t>::max());
     return graph_type("TYPE", word(t, 0).c_str(), word(t, 1).c_str());
 }
 
 // View position of a point, truncated to whole pixels in 32 bits.
-void point_on_view(double lat, double lon, int32_t& x, int32_t& y) {
+void point_on_view(double lat, double lon, int32_t& x, int32_t& y)
+{
     double fx = 0, fy = 0;
     ll_to_screen(&fx, &fy, lat, lon);
     auto whole = [](double v) -> int32_t {
@@ -114,13 +122,15 @@ void point_on_view(double lat, double lon, int32_t& x, int32_t& y) {
     y = whole(fy);
 }
 
-int16_t run_sections(std::FILE* fp, int16_t type) {
+int16_t run_sections(std::FILE* fp, int16_t type)
+{
     while (type == 1 || type == 2) type = type == 1 ? plot_pie_charts(fp) : plot_rectangle_text(fp);
     return type;
 }
 
 // The type of a file's first line; -1 when it is not a TYPE line.
-int16_t first_type(std::FILE* fp) {
+int16_t first_type(std::FILE* fp)
+{
     grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
     r.line(t);
@@ -130,20 +140,23 @@ int16_t first_type(std::FILE* fp) {
 
 }  // namespace
 
-void free_symbol_rows() {
+void free_symbol_rows()
+{
     symbol_store.clear();
     symbol_store.shrink_to_fit();
     symbol_rows = nullptr;
 }
 
-int16_t graph_type(const char*, const char* t2, const char* t3) {
+int16_t graph_type(const char*, const char* t2, const char* t3)
+{
     const std::string a = t2 ? t2 : "", b = t3 ? t3 : "";
     if (same_word(b, "PIE_CHART") || same_word(a, "PIE_CHART")) return 1;
     if (same_word(b, "RECTANGLE+TEXT") || same_word(a, "RECTANGLE+TEXT")) return 2;
     return -1;
 }
 
-int16_t plot_pie_charts(std::FILE* fp) {
+int16_t plot_pie_charts(std::FILE* fp)
+{
     if (!symbol_rows) take_symbol_rows();
     grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
@@ -214,7 +227,8 @@ int16_t plot_pie_charts(std::FILE* fp) {
     }
 }
 
-int16_t plot_rectangle_text(std::FILE* fp) {
+int16_t plot_rectangle_text(std::FILE* fp)
+{
     if (!symbol_rows) take_symbol_rows();
     grf_reader r{text_scanner(fp)};
     std::vector<std::string> t;
@@ -270,7 +284,7 @@ int16_t plot_rectangle_text(std::FILE* fp) {
                 continue;
             }
             const char ch = tok[0];
-            symbol_rows[row][col] = ch == '*' ? int16_t(-1)
+            symbol_rows[row][col] = ch == '*'                ? int16_t(-1)
                                     : ch >= 'a' && ch <= 'f' ? int16_t(ch - 'a' + 10)
                                                              : int16_t(ch - '0');
         }
@@ -302,7 +316,8 @@ int16_t plot_rectangle_text(std::FILE* fp) {
     }
 }
 
-int16_t graph_plot(const char* which) {
+int16_t graph_plot(const char* which)
+{
     take_symbol_rows();
     const int16_t count = read_directory("*.grf");
     if (count <= 0) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int symbol_row_count = 50;   // rows of a symbol template
-constexpr int symbol_col_count = 50;   // cells of a row
+constexpr int symbol_row_count = 50;  // rows of a symbol template
+constexpr int symbol_col_count = 50;  // cells of a row
 
 // The symbol template of the sections of one graph_plot call.
 extern int16_t (*symbol_rows)[symbol_col_count];

@@ -15,18 +15,18 @@
 #include "imageview/palette_type.h"
 #include "imageview/vector_file.h"
 
-constexpr int label_slot_count = 15;    // image records of tarnu
-constexpr int caption_line_count = 5;   // lines a caption holds
-constexpr int vector_set_max = 24;      // vector sets of a description
-constexpr int vector_entry_max = 24;    // line files of a vector set
-constexpr int name_field = 100;         // file names and words: 99 characters
-constexpr int set_name_field = 30;      // vector set names: 29 characters
+constexpr int label_slot_count = 15;   // image records of tarnu
+constexpr int caption_line_count = 5;  // lines a caption holds
+constexpr int vector_set_max = 24;     // vector sets of a description
+constexpr int vector_entry_max = 24;   // line files of a vector set
+constexpr int name_field = 100;        // file names and words: 99 characters
+constexpr int set_name_field = 30;     // vector set names: 29 characters
 
 struct caption_record {
     int16_t caption_count = 0;
-    int16_t caption_colour = 0;   // palette index
-    int16_t caption_size = 0;     // size divisor of the bitmap font
-    int16_t caption_width = 0;    // characters in the longest line
+    int16_t caption_colour = 0;  // palette index
+    int16_t caption_size = 0;    // size divisor of the bitmap font
+    int16_t caption_width = 0;   // characters in the longest line
     char caption_lines[caption_line_count][name_field] = {};
 };
 
@@ -65,7 +65,7 @@ struct vector_set_record {
 struct map_origin_record {
     double X0 = 0;
     double Y0 = 0;
-    double pixel_size = 0;   // metres (Albers) or kilometres (Mercator)
+    double pixel_size = 0;  // metres (Albers) or kilometres (Mercator)
 };
 
 // Polynomials of latitude, longitude, image line (y) and image sample (x);
@@ -83,7 +83,7 @@ struct poly_coef_record {
 
 struct channel_input_record {
     int16_t flag = 0;
-    char files[3][name_field] = {};   // red, green, blue channel files
+    char files[3][name_field] = {};  // red, green, blue channel files
 };
 
 struct scale_param {
@@ -93,7 +93,7 @@ struct scale_param {
 };
 
 // Program-wide values: they describe the description read last.
-extern char projection_code;            // 0, 'A', 'm', 'P' or another letter
+extern char projection_code;  // 0, 'A', 'm', 'P' or another letter
 extern map_origin_record map_origin;
 extern int16_t ellipsoid_index;
 extern poly_coef_record poly_coefs;
@@ -110,12 +110,12 @@ void reset_description_values();
 
 // What distinguishes the two forms of the reader.
 struct label_reader_mode {
-    int16_t set_limit = label_slot_count;   // image counts must stay below it
+    int16_t set_limit = label_slot_count;       // image counts must stay below it
     int16_t negative_flags = label_slot_count;  // set images whose flag is reset
-    bool caption_key = true;      // CAPTION is a key
-    bool scan_rate_key = true;    // scan_rate is a key
-    bool mercator_block = true;   // Projection 'm' is followed by its lines
-    bool coef_projection = true;  // latitude_coef and y_coef set projection 'P'
+    bool caption_key = true;                    // CAPTION is a key
+    bool scan_rate_key = true;                  // scan_rate is a key
+    bool mercator_block = true;                 // Projection 'm' is followed by its lines
+    bool coef_projection = true;                // latitude_coef and y_coef set projection 'P'
     // Projection set-up; none in the reduced form.
     void (*albers)(int16_t row, double lat0, double lat1, double lat2, double lon0) = nullptr;
     // Mercator: false when the projection cannot be set up from the values.
@@ -136,8 +136,8 @@ struct label_read_result {
 
 // Reads the open description `file` (named `name`) into slots[slot] and the
 // program-wide values. An image set fills slots 0 to N-1.
-label_read_result read_label_core(std::FILE* file, const char* name, std::span<image_label> slots,
-                                  int16_t slot, const label_reader_mode& mode);
+label_read_result read_label_core(std::FILE* file, const char* name, std::span<image_label> slots, int16_t slot,
+                                  const label_reader_mode& mode);
 
 // Copies slot src into slot dst: all fields but scan_rate, data_max, data_min
 // and the caption.

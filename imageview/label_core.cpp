@@ -23,7 +23,8 @@ vector_set_record vector_set_table;
 scale_param scale_params[label_slot_count];
 int16_t negative_flag[label_slot_count];
 
-void reset_description_values() {
+void reset_description_values()
+{
     projection_code = 0;
     map_origin = map_origin_record{};
     ellipsoid_index = 0;
@@ -32,7 +33,8 @@ void reset_description_values() {
     sample_rate = 1;
 }
 
-label_reader_mode reduced_label_mode() {
+label_reader_mode reduced_label_mode()
+{
     label_reader_mode m;
     m.set_limit = 2;
     m.negative_flags = 2;
@@ -43,7 +45,8 @@ label_reader_mode reduced_label_mode() {
     return m;
 }
 
-void copy_record(image_label& dst, const image_label& src) {
+void copy_record(image_label& dst, const image_label& src)
+{
     if (&dst == &src) return;
     int16_t scan_rate = dst.scan_rate, data_max = dst.data_max, data_min = dst.data_min;
     caption_record caption = dst.caption_block;
@@ -57,7 +60,8 @@ void copy_record(image_label& dst, const image_label& src) {
 namespace {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
+std::string format(const char* fmt, ...)
+{
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -66,7 +70,8 @@ std::string format(const char* fmt, ...) {
     return buf;
 }
 
-std::string without_quotes(const std::string& s) {
+std::string without_quotes(const std::string& s)
+{
     std::string out;
     for (char c : s)
         if (c != '\'') out.push_back(c);
@@ -74,7 +79,8 @@ std::string without_quotes(const std::string& s) {
 }
 
 // Words of a line, in order.
-std::vector<std::string> line_words(const std::string& l) {
+std::vector<std::string> line_words(const std::string& l)
+{
     std::vector<std::string> words;
     size_t i = 0;
     while (i < l.size()) {
@@ -89,7 +95,8 @@ std::vector<std::string> line_words(const std::string& l) {
 // The items of an image set line as "%s %d %d %d" takes them: a word, then
 // integers for as long as each one starts where the one before ended, so
 // "a.img 10.5 200" holds two items and "a.img 20x 30" too.
-int set_line_items(const std::string& l, std::string& name, long v[3]) {
+int set_line_items(const std::string& l, std::string& name, long v[3])
+{
     auto space = [&](size_t i) { return std::isspace(static_cast<unsigned char>(l[i])) != 0; };
     auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(l[i])) != 0; };
     size_t i = 0;
@@ -120,19 +127,21 @@ struct reader {
     std::span<image_label> slots;
     int16_t slot;
     const label_reader_mode& mode;
-    std::string message;   // set on a fatal error
+    std::string message;  // set on a fatal error
     int16_t set_count = 0;
     std::string key_word;  // the key being read, as written
 
     image_label& rec() { return slots[slot]; }
 
-    bool fail(std::string m) {
+    bool fail(std::string m)
+    {
         if (message.empty()) message = std::move(m);
         return false;
     }
 
     // The next word; false at the end of the file or when it is too long.
-    bool word(std::string& w) {
+    bool word(std::string& w)
+    {
         if (!message.empty()) return false;
         if (!in.word(w)) return false;
         if (in.too_long || w.size() > name_field - 1)
@@ -142,13 +151,15 @@ struct reader {
 
     // Separator and value of an ordinary key; false when either is "end" or
     // missing (reading then stops as at "end").
-    bool separator_value(std::string& value) {
+    bool separator_value(std::string& value)
+    {
         std::string sep;
         if (!word(sep) || !word(value)) return false;
         return !same_word(sep, "end") && !same_word(value, "end");
     }
 
-    void reset() {
+    void reset()
+    {
         image_label& r = rec();
         // A clean record: nothing of the previous description's geometry stays.
         r.image_lines = 0;
@@ -171,19 +182,22 @@ struct reader {
 
     // Whether v, read from the word `value` of the current key, fits the
     // range of its field; a value that does not is refused.
-    bool fits(long v, long lo, long hi, const std::string& value) {
+    bool fits(long v, long lo, long hi, const std::string& value)
+    {
         if (v >= lo && v <= hi) return true;
         return fail(format("Invalid %s = %s (the value must lie within %ld to %ld)\n\n", key_word.c_str(),
                            value.c_str(), lo, hi));
     }
     bool fits16(long v, const std::string& value) { return fits(v, INT16_MIN, INT16_MAX, value); }
 
-    void int16_value(const std::string& value, int16_t& field) {
+    void int16_value(const std::string& value, int16_t& field)
+    {
         long v;
         if (long_from(value, v) && fits16(v, value)) field = int16_t(v);
     }
 
-    step channel_input_key() {
+    step channel_input_key()
+    {
         in.skip_line();
         channel_input_record ch = channel_input;
         for (int k = 0; k < 3; ++k) {
@@ -191,7 +205,8 @@ struct reader {
             if (!in.line(l)) return fail("Invalid CHANNEL_INPUT:\n"), step::finish;
             std::vector<std::string> w = l.size() >= 14 ? line_words(l.substr(13)) : std::vector<std::string>{};
             if (w.empty())
-                return fail(format("Invalid CHANNEL_INPUT: line %d holds no file name from character 14 on\n\n", k + 1)),
+                return fail(
+                           format("Invalid CHANNEL_INPUT: line %d holds no file name from character 14 on\n\n", k + 1)),
                        step::finish;
             if (in.too_long || !set_field(ch.files[k], w[0]))
                 return fail(format("Invalid CHANNEL_INPUT: file name of line %d longer than %d characters\n\n", k + 1,
@@ -203,7 +218,8 @@ struct reader {
         return step::go_on;
     }
 
-    step caption_key() {
+    step caption_key()
+    {
         std::string w[9];
         for (auto& x : w)
             if (!word(x)) return step::finish;
@@ -232,7 +248,8 @@ struct reader {
         return step::go_on;
     }
 
-    step sample_rate_key() {
+    step sample_rate_key()
+    {
         std::string sep, value;
         if (!word(sep) || !word(value)) return step::finish;
         long v;
@@ -243,7 +260,8 @@ struct reader {
         return step::go_on;
     }
 
-    step projection_key() {
+    step projection_key()
+    {
         std::string value;
         if (!separator_value(value)) return step::finish;
         projection_code = value[0];
@@ -284,7 +302,8 @@ struct reader {
         return step::go_on;
     }
 
-    step coef_key(const char* count_msg, const char* coef_msg, int16_t& count, double* coefs, bool sets_projection) {
+    step coef_key(const char* count_msg, const char* coef_msg, int16_t& count, double* coefs, bool sets_projection)
+    {
         std::string value;
         if (!separator_value(value)) return step::finish;
         long n = count;
@@ -303,7 +322,8 @@ struct reader {
         return step::go_on;
     }
 
-    step set_pointer_key() {
+    step set_pointer_key()
+    {
         std::string value;
         long n;
         if (!separator_value(value) || !long_from(value, n)) {
@@ -323,8 +343,7 @@ struct reader {
                 w = line_words(l);
             }
             if (in.too_long || l.size() > 98)
-                return fail(format("Line of image %ld of the set longer than 98 characters\n\n", k + 1)),
-                       step::finish;
+                return fail(format("Line of image %ld of the set longer than 98 characters\n\n", k + 1)), step::finish;
             long v[3];
             std::string image_name;
             int items = set_line_items(l, image_name, v);
@@ -343,7 +362,8 @@ struct reader {
         return step::set_read;
     }
 
-    step vector_sets_key() {
+    step vector_sets_key()
+    {
         std::string value;
         if (!separator_value(value)) {
             if (!message.empty()) return step::finish;
@@ -356,8 +376,7 @@ struct reader {
         t.vector_set_count = int16_t(count);
         for (int i = 0; i < count; ++i) {
             std::string set_name, sep, entries;
-            if (!word(set_name) || !word(sep) || !word(entries) || same_word(sep, "end") ||
-                same_word(entries, "end")) {
+            if (!word(set_name) || !word(sep) || !word(entries) || same_word(sep, "end") || same_word(entries, "end")) {
                 if (!message.empty()) return step::finish;
                 return fail(format("invalid 'vector_set' format at set %d\n\n", i + 1)), step::finish;
             }
@@ -392,7 +411,8 @@ struct reader {
         return step::go_on;
     }
 
-    step key(const std::string& w) {
+    step key(const std::string& w)
+    {
         image_label& r = rec();
         key_word = w;
         std::string value;
@@ -402,7 +422,9 @@ struct reader {
             return step::go_on;
         };
         if (same_word(w, "image_lines"))
-            return plain([&] { if (r.file_records == 0) int16_value(value, r.image_lines); });
+            return plain([&] {
+                if (r.file_records == 0) int16_value(value, r.image_lines);
+            });
         if (same_word(w, "SAMPLE_BITS")) return plain([&] { int16_value(value, r.sample_bits); });
         if (same_word(w, "CHANNEL_INPUT:")) return channel_input_key();
         if (mode.caption_key && same_word(w, "CAPTION")) return caption_key();
@@ -414,7 +436,9 @@ struct reader {
                 int16_value(value, r.file_records);
             });
         if (same_word(w, "line_samples"))
-            return plain([&] { if (r.record_bytes == 0) int16_value(value, r.line_samples); });
+            return plain([&] {
+                if (r.record_bytes == 0) int16_value(value, r.line_samples);
+            });
         if (same_word(w, "record_bytes") || same_word(w, "image_record_bytes"))
             return plain([&] {
                 int16_value(value, r.line_samples);
@@ -458,7 +482,8 @@ struct reader {
 }  // namespace
 
 label_read_result read_label_core(std::FILE* file, const char* name, std::span<image_label> slots, int16_t slot,
-                                  const label_reader_mode& mode) {
+                                  const label_reader_mode& mode)
+{
     reader rd{text_scanner(file), name, slots, slot, mode, {}, 0, {}};
     rd.reset();
     std::string w;
@@ -472,12 +497,13 @@ label_read_result read_label_core(std::FILE* file, const char* name, std::span<i
     return {s == step::set_read ? rd.set_count : int16_t(1), {}};
 }
 
-int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message) {
+int16_t read_label_file_reduced(const char* name, image_label& label, std::string& message)
+{
     std::string own_name(name);  // the name may be a field of the record
     vpc::dos_file f(own_name, "r");
     if (!f) return -1;
-    label_read_result r = read_label_core(f.get(), own_name.c_str(), std::span<image_label>(&label, 1), 0,
-                                          reduced_label_mode());
+    label_read_result r =
+        read_label_core(f.get(), own_name.c_str(), std::span<image_label>(&label, 1), 0, reduced_label_mode());
     f.close();
     if (!r.message.empty()) {
         message = r.message;
@@ -486,7 +512,8 @@ int16_t read_label_file_reduced(const char* name, image_label& label, std::strin
     return r.result;
 }
 
-image_header read_image_header(std::FILE* fp, image_label& label, int16_t& lines, int16_t& samples) {
+image_header read_image_header(std::FILE* fp, image_label& label, int16_t& lines, int16_t& samples)
+{
     lines = label.image_lines;
     samples = label.line_samples;
     if (label.row_col_header == 1) {

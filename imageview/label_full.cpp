@@ -9,7 +9,8 @@
 #include "pc/vpc.h"
 #include "screen/driver.h"
 
-void tarnu_fatal(const char* format, ...) {
+void tarnu_fatal(const char* format, ...)
+{
     // The message must be seen: leave a graphics mode first.
     text_mode_for_message();
     va_list args;
@@ -19,7 +20,8 @@ void tarnu_fatal(const char* format, ...) {
     vpc::pc_exit(vpc::exit_failed);
 }
 
-int16_t read_label_file(const char* name, int16_t slot) {
+int16_t read_label_file(const char* name, int16_t slot)
+{
     std::string own(name);  // the name may be a field of the slot
     if (slot < 0 || slot >= label_slot_count) return -1;
     vpc::dos_file f(open_in_dirs_rt(own.c_str()));
@@ -30,7 +32,8 @@ int16_t read_label_file(const char* name, int16_t slot) {
     return r.result;
 }
 
-void copy_image_record(int16_t dst, int16_t src) {
+void copy_image_record(int16_t dst, int16_t src)
+{
     if (dst < 0 || dst >= label_slot_count || src < 0 || src >= label_slot_count) return;
     copy_record(image_labels[dst], image_labels[src]);
 }

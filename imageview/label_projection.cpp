@@ -7,13 +7,15 @@
 
 namespace {
 
-void setup_albers(int16_t row, double lat0, double lat1, double lat2, double lon0) {
+void setup_albers(int16_t row, double lat0, double lat1, double lat2, double lon0)
+{
     albers_setup(row, lat0, lat1, lat2, lon0);
 }
 
 // The Mercator of the description on an all-zero window; X0, Y0 are the
 // window position of the first pixel of the first line.
-bool setup_mercator(double lat, double lon, double pixsize, double& x0, double& y0) {
+bool setup_mercator(double lat, double lon, double pixsize, double& x0, double& y0)
+{
     image_window = window_rect{0, 0, 0, 0};
     map_params p;
     p.pixsize = pixsize;
@@ -21,7 +23,8 @@ bool setup_mercator(double lat, double lon, double pixsize, double& x0, double& 
     return cc_ll2xy(&x0, &y0, lat, lon) == map_ok;
 }
 
-void menus_after_read(int16_t slot) {
+void menus_after_read(int16_t slot)
+{
     if (label_menu_table) update_menus(label_menu_table, slot);
 }
 
@@ -29,7 +32,8 @@ void menus_after_read(int16_t slot) {
 
 menu_item* label_menu_table = nullptr;
 
-label_reader_mode full_label_mode() {
+label_reader_mode full_label_mode()
+{
     label_reader_mode m;
     m.albers = setup_albers;
     m.mercator = setup_mercator;
@@ -37,26 +41,25 @@ label_reader_mode full_label_mode() {
     return m;
 }
 
-bool graph_files_present() {
+bool graph_files_present()
+{
     vpc::dos_find f;
     return vpc::dos_findfirst("*.grf", f);
 }
 
-bool menu_code_enabled(char code, int16_t slot, bool graph_files) {
+bool menu_code_enabled(char code, int16_t slot, bool graph_files)
+{
     if (slot < 0 || slot >= label_slot_count) return false;
     switch (code) {
-    case 'c':
-        return image_labels[slot].caption_block.caption_count >= 1;
-    case 'l':
-        return projection_code != 0 && graph_files && mouse_found != 0;
-    case 'b':
-        return projection_code != 0 && vector_set_table.vector_set_count != 0;
-    default:
-        return true;
+    case 'c': return image_labels[slot].caption_block.caption_count >= 1;
+    case 'l': return projection_code != 0 && graph_files && mouse_found != 0;
+    case 'b': return projection_code != 0 && vector_set_table.vector_set_count != 0;
+    default: return true;
     }
 }
 
-void update_menus(menu_item* table, int16_t slot) {
+void update_menus(menu_item* table, int16_t slot)
+{
     if (!table) return;
     bool graph_files = graph_files_present();
     for (menu_item* e = table; e->title && e->title[0] != '*'; ++e) {

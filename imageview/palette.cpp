@@ -12,7 +12,8 @@
 ui_colour_set ui_colours;
 char palette_kind = 'G';
 
-void grey_ramp(rgb_palette& p, int16_t colours) {
+void grey_ramp(rgb_palette& p, int16_t colours)
+{
     int step = colours == 16 ? 17 : 1;
     for (int i = 0; i < colours && i < 256; ++i) {
         uint8_t v = uint8_t(i * step);
@@ -20,7 +21,8 @@ void grey_ramp(rgb_palette& p, int16_t colours) {
     }
 }
 
-int read_colour_table(std::FILE* f, rgb_palette& p, bool skip_header) {
+int read_colour_table(std::FILE* f, rgb_palette& p, bool skip_header)
+{
     text_scanner in(f);
     if (skip_header) {
         std::string w;
@@ -36,15 +38,16 @@ int read_colour_table(std::FILE* f, rgb_palette& p, bool skip_header) {
     for (; count < 256; ++count) {
         long v[4];
         if (!in.integer(v[0]) || !in.integer(v[1]) || !in.integer(v[2]) || !in.integer(v[3])) break;
-        p.colour[count] = rgb_colour{uint8_t(static_cast<unsigned long>(v[1])),
-                                     uint8_t(static_cast<unsigned long>(v[2])),
-                                     uint8_t(static_cast<unsigned long>(v[3]))};
+        p.colour[count] =
+            rgb_colour{uint8_t(static_cast<unsigned long>(v[1])), uint8_t(static_cast<unsigned long>(v[2])),
+                       uint8_t(static_cast<unsigned long>(v[3]))};
     }
     for (int i = count; i < 256; ++i) p.colour[i] = rgb_colour{uint8_t(i), uint8_t(i), uint8_t(i)};
     return count;
 }
 
-int16_t nearest_colour(const rgb_palette& p, int16_t colours, int r, int g, int b) {
+int16_t nearest_colour(const rgb_palette& p, int16_t colours, int r, int g, int b)
+{
     int32_t best = int32_t(1) << 24;
     int16_t index = 0;
     for (int i = 0; i < colours && i < 256; ++i) {
@@ -65,13 +68,14 @@ struct signal_colour {
     uint8_t r, g, b;
 };
 constexpr signal_colour signal_colours[] = {
-    {64, 0, 0, 128},    {127, 0, 100, 0},   {191, 255, 0, 0},  {192, 255, 128, 0}, {193, 255, 255, 0},
-    {194, 0, 255, 0},   {195, 0, 255, 255}, {196, 20, 55, 255}, {253, 100, 1, 1},  {254, 100, 1, 1},
+    {64, 0, 0, 128},  {127, 0, 100, 0},   {191, 255, 0, 0},   {192, 255, 128, 0}, {193, 255, 255, 0},
+    {194, 0, 255, 0}, {195, 0, 255, 255}, {196, 20, 55, 255}, {253, 100, 1, 1},   {254, 100, 1, 1},
 };
 
 }  // namespace
 
-int16_t set_palette(char command, const char* name) {
+int16_t set_palette(char command, const char* name)
+{
     image_label& slot = image_labels[current_slot];
     grey_ramp(slot.palette, colour_count);
     palette_kind = 'G';
@@ -95,8 +99,7 @@ int16_t set_palette(char command, const char* name) {
         grey_ramp(slot.backup_palette, colour_count);
         palette_kind = 'g';
         break;
-    case 'G':
-        break;
+    case 'G': break;
     case 'i':
         grey_ramp(slot.backup_palette, colour_count);
         for (const signal_colour& s : signal_colours) slot.palette.colour[s.index] = rgb_colour{s.r, s.g, s.b};
@@ -106,8 +109,7 @@ int16_t set_palette(char command, const char* name) {
         for (int i = 0; i < colour_count && i < 256; ++i) slot.palette.colour[i] = slot.backup_palette.colour[i];
         palette_kind = 'r';
         break;
-    default:
-        break;
+    default: break;
     }
     const rgb_palette& p = slot.palette;
     ui_colours.black = nearest_colour(p, colour_count, 0, 0, 0);

@@ -24,7 +24,8 @@ constexpr int scan_down = 80;
 constexpr int scan_alt_m = 50;
 
 // The on-screen columns of a rectangle row, or false when none.
-bool clip_columns(int16_t x, int16_t w, int16_t& x0, int16_t& x1) {
+bool clip_columns(int16_t x, int16_t w, int16_t& x0, int16_t& x1)
+{
     int32_t a = std::max<int32_t>(x, 0);
     int32_t b = std::min<int32_t>(int32_t(x) + w - 1, screen_width - 1);
     if (a > b) return false;
@@ -37,7 +38,8 @@ bool rect_fits(int16_t w, int16_t h) { return w >= 1 && h >= 1 && int32_t(w) * h
 
 }  // namespace
 
-int16_t save_rect(int16_t x, int16_t y, int16_t w, int16_t h) {
+int16_t save_rect(int16_t x, int16_t y, int16_t w, int16_t h)
+{
     if (!rect_fits(w, h)) return -1;
     int16_t x0, x1;
     if (!clip_columns(x, w, x0, x1)) return 1;
@@ -49,7 +51,8 @@ int16_t save_rect(int16_t x, int16_t y, int16_t w, int16_t h) {
     return 1;
 }
 
-int16_t restore_rect(int16_t x, int16_t y, int16_t w, int16_t h) {
+int16_t restore_rect(int16_t x, int16_t y, int16_t w, int16_t h)
+{
     if (!rect_fits(w, h)) return -1;
     int16_t x0, x1;
     if (!clip_columns(x, w, x0, x1)) return 1;
@@ -61,7 +64,8 @@ int16_t restore_rect(int16_t x, int16_t y, int16_t w, int16_t h) {
     return 1;
 }
 
-menu_layout layout_menu(int16_t longest, int16_t n, int16_t x, int16_t y, int16_t d) {
+menu_layout layout_menu(int16_t longest, int16_t n, int16_t x, int16_t y, int16_t d)
+{
     menu_layout m;
     m.d = std::max<int16_t>(d, 1);
     m.item_h = int16_t(30 / m.d);
@@ -76,7 +80,8 @@ namespace {
 
 const char* item_text(const char* const* items, int k) { return items[k] ? items[k] : ""; }
 
-int16_t longest_item(const char* const* items, int16_t n) {
+int16_t longest_item(const char* const* items, int16_t n)
+{
     size_t longest = 0;
     for (int k = 0; k < n; ++k) longest = std::max(longest, std::strlen(item_text(items, k)));
     return int16_t(std::min<size_t>(longest, 2000));
@@ -90,25 +95,29 @@ struct menu_run {
     const uint16_t* font;
     int16_t selection = 0;
 
-    void draw_items() const {
+    void draw_items() const
+    {
         for (int k = 0; k < m.n; ++k) {
             draw_box(0, m.x, int16_t(m.y + k * m.item_h), background, m.item_w, m.item_h);
             // k * hr is (30 * k) / d at divisors 2 and 3; at 4 it keeps the
             // text in its box instead of drifting below the menu.
-            graph_text(text_colour, int16_t(m.x + 15 / m.d), int16_t(m.y + k * m.item_h + 5 / m.d),
-                       item_text(items, k), m.d, font);
+            graph_text(text_colour, int16_t(m.x + 15 / m.d), int16_t(m.y + k * m.item_h + 5 / m.d), item_text(items, k),
+                       m.d, font);
         }
     }
     void draw_frame() const { draw_box(0, m.x, m.y, frame_colour, m.item_w, int16_t(m.item_h * m.n)); }
-    void mark(int16_t k, int16_t colour) const {
+    void mark(int16_t k, int16_t colour) const
+    {
         draw_box(0, m.x, int16_t(m.y + k * m.item_h), colour, m.item_w, m.item_h);
     }
-    void move_highlight(int16_t old_selection) const {
+    void move_highlight(int16_t old_selection) const
+    {
         mark(old_selection, background);
         draw_frame();
         mark(selection, highlight);
     }
-    void draw_all() const {
+    void draw_all() const
+    {
         draw_items();
         draw_frame();
         mark(selection, highlight);
@@ -117,7 +126,8 @@ struct menu_run {
     // One key at a time until a choice; hide() and show() put the screen
     // back and draw the menu again for Alt-M.
     template <typename hide_fn, typename show_fn>
-    int16_t keyboard(hide_fn hide, show_fn show) {
+    int16_t keyboard(hide_fn hide, show_fn show)
+    {
         for (;;) {
             const int16_t old_selection = selection;
             bool chosen = false;
@@ -155,7 +165,8 @@ struct menu_run {
 int16_t clamp_selection(int16_t initial, int16_t n) { return std::clamp<int16_t>(initial, 0, int16_t(n - 1)); }
 
 // Waits until the button is no longer reported down.
-void wait_button_release(bool left_button) {
+void wait_button_release(bool left_button)
+{
     int16_t right = 0, left = 0, row = 0, column = 0;
     do {
         read_pointer(&right, &left, &row, &column);
@@ -164,8 +175,9 @@ void wait_button_release(bool left_button) {
 
 }  // namespace
 
-int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial,
-                   int16_t background, int16_t text_colour, int16_t highlight, const uint16_t* font) {
+int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial, int16_t background,
+                   int16_t text_colour, int16_t highlight, const uint16_t* font)
+{
     if (!items || n < 1) return -1;
     const int16_t longest = longest_item(items, n);
     if (longest == 0) return -1;
@@ -173,8 +185,9 @@ int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, in
     try {
         buffer.resize(mouse_menu_buffer_size);
     } catch (const std::bad_alloc&) {
-        tarnu_fatal("malloc failed making buffer[30720]\n\n"
-                    "You do not have enough free memory to use this option.\n\n");
+        tarnu_fatal(
+            "malloc failed making buffer[30720]\n\n"
+            "You do not have enough free memory to use this option.\n\n");
     }
     int16_t d = text_divisor;
     menu_layout m = layout_menu(longest, n, x, y, d);
@@ -224,19 +237,19 @@ int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, in
         mouse_set_x_range(0, int16_t(screen_width - 1));
         mouse_set_y_range(0, int16_t(screen_height - 1));
     } else {
-        choice = run.keyboard(
-            [&] { restore_box(0, 0, buffer.data(), m.x, m.y, rect_w, rect_h); },
-            [&] {
-                fill_box(0, background, nullptr, m.x, m.y, rect_w, rect_h);
-                run.draw_items();
-            });
+        choice = run.keyboard([&] { restore_box(0, 0, buffer.data(), m.x, m.y, rect_w, rect_h); },
+                              [&] {
+                                  fill_box(0, background, nullptr, m.x, m.y, rect_w, rect_h);
+                                  run.draw_items();
+                              });
     }
     restore_box(0, 0, buffer.data(), m.x, m.y, rect_w, rect_h);
     return choice;
 }
 
 int16_t key_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial, int16_t background,
-                 int16_t text_colour, int16_t highlight, const uint16_t* font) {
+                 int16_t text_colour, int16_t highlight, const uint16_t* font)
+{
     if (!items || n < 1) return -1;
     const int16_t longest = longest_item(items, n);
     if (longest == 0) return -1;
@@ -248,8 +261,7 @@ int16_t key_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int1
         m = layout_menu(longest, n, x, y, d);
     }
     const int16_t rect_w = int16_t(m.item_w + 1), rect_h = int16_t(m.item_h * n + 1);
-    menu_run run{m, items, background, text_colour, highlight, ui_colours.mid_grey, font,
-                 clamp_selection(initial, n)};
+    menu_run run{m, items, background, text_colour, highlight, ui_colours.mid_grey, font, clamp_selection(initial, n)};
     save_rect(m.x, m.y, rect_w, rect_h);
     fill_box(0, background, nullptr, m.x, m.y, rect_w, rect_h);
     run.draw_all();

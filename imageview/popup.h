@@ -42,10 +42,10 @@ menu_layout layout_menu(int16_t longest, int16_t n, int16_t x, int16_t y, int16_
 // shrinks (divisor up to 4) until it fits. Returns the index chosen, or -1
 // when every text is empty (nothing drawn). Leaves the mouse divisor at 4
 // and the pointer free over the whole screen.
-int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial,
-                   int16_t background, int16_t text_colour, int16_t highlight, const uint16_t* font);
+int16_t mouse_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial, int16_t background,
+                   int16_t text_colour, int16_t highlight, const uint16_t* font);
 // The same menu with the keyboard only, its screen saved in row_buffer (the
 // text shrinks until it fits there). -1 when every text is empty or the
 // menu fits row_buffer at no divisor up to 4 (nothing drawn).
-int16_t key_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial,
-                 int16_t background, int16_t text_colour, int16_t highlight, const uint16_t* font);
+int16_t key_menu(const char* const* items, int16_t n, int16_t x, int16_t y, int16_t initial, int16_t background,
+                 int16_t text_colour, int16_t highlight, const uint16_t* font);

@@ -23,7 +23,8 @@
 namespace {
 
 // Sum of c0 and the terms t[1..count-1] weighted by c1...
-double polynomial(const double* c, int16_t count, const double (&t)[6]) {
+double polynomial(const double* c, int16_t count, const double (&t)[6])
+{
     double v = c[0];
     for (int k = 1; k < count && k < 6; ++k) v += c[k] * t[k];
     return v;
@@ -31,37 +32,44 @@ double polynomial(const double* c, int16_t count, const double (&t)[6]) {
 
 }  // namespace
 
-double lat_poly(double x, double y) {
+double lat_poly(double x, double y)
+{
     const double t[6] = {1, y, y * y, x, x * x, x * y};
     return polynomial(poly_coefs.lat, poly_coefs.lat_count, t);
 }
 
-double lon_poly(double x, double y) {
+double lon_poly(double x, double y)
+{
     const double t[6] = {1, x, x * x, y, y * y, x * y};
     return polynomial(poly_coefs.lon, poly_coefs.lon_count, t);
 }
 
-double y_poly(double lat, double lon) {
+double y_poly(double lat, double lon)
+{
     const double t[6] = {1, lat, lat * lat, lon, lon * lon, lat * lon};
     return polynomial(poly_coefs.y, poly_coefs.y_count, t);
 }
 
-double x_poly(double lat, double lon) {
+double x_poly(double lat, double lon)
+{
     const double t[6] = {1, lon, lon * lon, lat, lat * lat, lat * lon};
     return polynomial(poly_coefs.x, poly_coefs.x_count, t);
 }
 
-double view_to_image(double v, int16_t pan, int16_t f) {
+double view_to_image(double v, int16_t pan, int16_t f)
+{
     const double origin = double(pan) * view.reduction;
     return f > 0 ? origin + v * f : origin + v / (2.0 - f);
 }
 
-int32_t view_to_image_int(int16_t v, int16_t pan, int16_t f) {
+int32_t view_to_image_int(int16_t v, int16_t pan, int16_t f)
+{
     const int32_t origin = int32_t(pan) * view.reduction;
     return f > 0 ? origin + int32_t(v) * f : origin + int32_t(v) / (2 - int32_t(f));
 }
 
-int16_t screen_to_ll(double x, double y, double* lat, double* lon) {
+int16_t screen_to_ll(double x, double y, double* lat, double* lon)
+{
     const int16_t f = view.view_factor;
     const double X = view_to_image(x, view.pan_x, f), Y = view_to_image(y, view.pan_y, f);
     *lat = 0.0;
@@ -72,19 +80,17 @@ int16_t screen_to_ll(double x, double y, double* lat, double* lon) {
         albers_xy2ll(map_origin.X0 + s * X, map_origin.Y0 - s * Y, lat, lon);
         return 1;
     }
-    case 'm':
-        cc_xy2ll(X + map_origin.X0, Y + map_origin.Y0, lat, lon);
-        return 1;
+    case 'm': cc_xy2ll(X + map_origin.X0, Y + map_origin.Y0, lat, lon); return 1;
     case 'P':
         *lat = lat_poly(X, Y);
         *lon = lon_poly(X, Y);
         return 1;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
-void ll_to_screen(double* x, double* y, double lat, double lon) {
+void ll_to_screen(double* x, double* y, double lat, double lon)
+{
     switch (projection_code) {
     case 'A': {
         double e = 0, n = 0;
@@ -105,8 +111,7 @@ void ll_to_screen(double* x, double* y, double lat, double lon) {
         *x = x_poly(lat, lon);
         *y = y_poly(lat, lon);
         break;
-    default:
-        return;
+    default: return;
     }
     const int16_t f = view.view_factor;
     const double ox = double(view.pan_x) * view.reduction, oy = double(view.pan_y) * view.reduction;
@@ -119,7 +124,8 @@ void ll_to_screen(double* x, double* y, double lat, double lon) {
     }
 }
 
-int16_t cursor_colour(uint8_t v) {
+int16_t cursor_colour(uint8_t v)
+{
     const rgb_colour& c = image_labels[std::clamp<int16_t>(current_slot, 0, label_slot_count - 1)].palette.colour[v];
     const int32_t brightness = 2 * (5 * int32_t(c.red) + 4 * int32_t(c.green) + int32_t(c.blue));
     return brightness > 2048 ? ui_colours.black : ui_colours.white;
@@ -134,7 +140,8 @@ constexpr int16_t strip_rows = 35;
 // its centre is never drawn over.
 struct cursor_cross {
     uint8_t save[4 * cursor_arm] = {};
-    void draw(int16_t x, int16_t y) {
+    void draw(int16_t x, int16_t y)
+    {
         const int16_t colour = cursor_colour(read_pixel(0, x, y));
         draw_cross(0, x, y, cursor_arm, save);
         draw_plus(0, x, y, colour, cursor_arm);
@@ -143,17 +150,30 @@ struct cursor_cross {
 };
 
 // Moves (x, y) by the step for a keypad scan code; false for other codes.
-void keypad_move(int scan, int16_t& x, int16_t& y, int16_t step) {
+void keypad_move(int scan, int16_t& x, int16_t& y, int16_t step)
+{
     int32_t nx = x, ny = y;
     switch (scan) {
-    case 71: nx -= step; ny -= step; break;
+    case 71:
+        nx -= step;
+        ny -= step;
+        break;
     case 72: ny -= step; break;
-    case 73: nx += step; ny -= step; break;
+    case 73:
+        nx += step;
+        ny -= step;
+        break;
     case 75: nx -= step; break;
     case 77: nx += step; break;
-    case 79: nx -= step; ny += step; break;
+    case 79:
+        nx -= step;
+        ny += step;
+        break;
     case 80: ny += step; break;
-    case 81: nx += step; ny += step; break;
+    case 81:
+        nx += step;
+        ny += step;
+        break;
     default: break;
     }
     x = int16_t(std::clamp<int32_t>(nx, 0, std::max<int32_t>(screen_width - 1, 0)));
@@ -165,7 +185,8 @@ void keypad_move(int scan, int16_t& x, int16_t& y, int16_t step) {
 // do nothing. The cursor is drawn at the start when `shown`, else at the
 // first movement. Returns whether it was ever drawn; x, y hold its place.
 template <typename moved_fn>
-bool cursor_loop(cursor_cross& cursor, int16_t* x, int16_t* y, int16_t* step, bool shown, moved_fn moved) {
+bool cursor_loop(cursor_cross& cursor, int16_t* x, int16_t* y, int16_t* step, bool shown, moved_fn moved)
+{
     int16_t old_x = *x, old_y = *y;
     for (;;) {
         const int key = ui_getch();
@@ -191,13 +212,12 @@ bool cursor_loop(cursor_cross& cursor, int16_t* x, int16_t* y, int16_t* step, bo
     return shown;
 }
 
-void readout_text(int16_t row, const char* text) {
-    graph_text(ui_colours.white, 2, row, text, 2, graph_font);
-}
+void readout_text(int16_t row, const char* text) { graph_text(ui_colours.white, 2, row, text, 2, graph_font); }
 
 }  // namespace
 
-void readout_lines(int16_t x, int16_t y, const int* rgb, std::string& line1, std::string& line2) {
+void readout_lines(int16_t x, int16_t y, const int* rgb, std::string& line1, std::string& line2)
+{
     char text[160];
     const uint8_t v = read_pixel(0, x, y);
     int n = std::snprintf(text, sizeof text, "x=%3d y=%3d %3d", x, y, v);
@@ -215,8 +235,8 @@ void readout_lines(int16_t x, int16_t y, const int* rgb, std::string& line1, std
     line2 = text;
 }
 
-int16_t read_channels(std::FILE* const files[3], int32_t sample, int32_t line, const image_label& label,
-                      int rgb[3]) {
+int16_t read_channels(std::FILE* const files[3], int32_t sample, int32_t line, const image_label& label, int rgb[3])
+{
     if (sample < 0 || line < 0 || sample >= label.line_samples || line >= label.image_lines) return 0;
     const int64_t rate = sample_rate;
     const int64_t offset = int64_t(line) * rate * (int64_t(label.line_samples) * rate) + int64_t(sample) * rate;
@@ -229,7 +249,8 @@ int16_t read_channels(std::FILE* const files[3], int32_t sample, int32_t line, c
     return 1;
 }
 
-void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
+void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot)
+{
     const int16_t strip_y = int16_t(screen_height - strip_rows);
     save_rect(0, strip_y, screen_width, strip_rows);
 
@@ -260,9 +281,7 @@ void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
         if (channel_input.flag == 1) {
             std::FILE* files[3] = {channels[0].get(), channels[1].get(), channels[2].get()};
             const int16_t got = read_channels(files, sample, image_line, label, rgb);
-            if (got < 0) {
-                tarnu_fatal("could not read '%s'\n", channel_input.files[-got - 1]);
-            }
+            if (got < 0) { tarnu_fatal("could not read '%s'\n", channel_input.files[-got - 1]); }
             have_rgb = got == 1;
         }
         std::string line1, line2;
@@ -273,7 +292,8 @@ void pixel_info(int16_t* x, int16_t* y, int16_t* step, int16_t slot) {
     restore_rect(0, strip_y, screen_width, strip_rows);
 }
 
-void move_cursor(int16_t* x, int16_t* y, int16_t* step, int16_t* sample, int16_t* line) {
+void move_cursor(int16_t* x, int16_t* y, int16_t* step, int16_t* sample, int16_t* line)
+{
     static cursor_cross cursor;
     bool moved = false;
     int32_t s = 0, l = 0;
@@ -291,7 +311,8 @@ void move_cursor(int16_t* x, int16_t* y, int16_t* step, int16_t* sample, int16_t
 namespace {
 
 // Asks the values of a point: two numbers, 0 for what is not given.
-void ask_point(const char* prompt, float& vx, float& vy) {
+void ask_point(const char* prompt, float& vx, float& vy)
+{
     char text[100] = {};
     graph_input(text, sizeof text, row_buffer, prompt, "then move cursor and enter", 10, 10,
                 int16_t(450 / text_divisor), int16_t(95 / text_divisor), 1, 1, graph_font, ui_colours.light_grey);
@@ -301,7 +322,8 @@ void ask_point(const char* prompt, float& vx, float& vy) {
 
 }  // namespace
 
-int16_t calibrate_xy(int16_t* x, int16_t* y, int16_t* step) {
+int16_t calibrate_xy(int16_t* x, int16_t* y, int16_t* step)
+{
     float X1, Y1, X2, Y2;
     int16_t cx = int16_t(screen_width / 2), cy = int16_t(screen_height / 2), sample = 0, line = 0;
     ask_point("Give x and y value of a point", X1, Y1);

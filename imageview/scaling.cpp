@@ -27,9 +27,9 @@ float channel_histogram[3][256];
 float channel_total[3];
 
 const rgb_colour preview_colours[16] = {
-    {0, 0, 0},     {46, 46, 46},  {128, 128, 128}, {255, 255, 255}, {105, 90, 75}, {130, 111, 93},
-    {96, 28, 14},  {255, 0, 0},   {255, 128, 0},   {160, 160, 0},   {0, 200, 0},   {0, 120, 0},
-    {0, 72, 0},    {0, 0, 200},   {0, 20, 60},     {255, 0, 255},
+    {0, 0, 0},    {46, 46, 46}, {128, 128, 128}, {255, 255, 255}, {105, 90, 75}, {130, 111, 93},
+    {96, 28, 14}, {255, 0, 0},  {255, 128, 0},   {160, 160, 0},   {0, 200, 0},   {0, 120, 0},
+    {0, 72, 0},   {0, 0, 200},  {0, 20, 60},     {255, 0, 255},
 };
 
 namespace {
@@ -44,7 +44,8 @@ struct key_read {
     bool extended;
 };
 
-key_read read_key() {
+key_read read_key()
+{
     const int c = ui_getch();
     if (c == 0) return {ui_getch(), true};
     return {c, false};
@@ -52,7 +53,8 @@ key_read read_key() {
 
 // Which of min (0), mid (1), max (2) a key raises (+1) or lowers (-1);
 // -1 for a key that changes none.
-int value_key(const key_read& k, int& sign) {
+int value_key(const key_read& k, int& sign)
+{
     static const int plain_up[3] = {'7', '8', '9'}, plain_down[3] = {'1', '2', '3'};
     static const int ext_up[3] = {scan_home, scan_up, scan_pgup}, ext_down[3] = {scan_end, scan_down, scan_pgdn};
     for (int i = 0; i < 3; ++i) {
@@ -72,29 +74,30 @@ bool valid_slot(int16_t k) { return k >= 0 && k < label_slot_count; }
 
 using binio::read_int16;
 
-bool same_nocase(const char* a, const char* b) {
+bool same_nocase(const char* a, const char* b)
+{
     if (!a || !b) return false;
     for (; *a && *b; ++a, ++b)
         if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
     return *a == *b;
 }
 
-bool larger_than_screen() {
+bool larger_than_screen()
+{
     const image_label& l = image_labels[0];
     return l.image_lines > screen_height || l.line_samples > screen_width;
 }
 
 // The name checks shared by the histograms and the previews: 1 when usable,
 // -1 for an empty name; an over-long one ends the program.
-int16_t check_name(const char* name) {
+int16_t check_name(const char* name)
+{
     const size_t n = strnlen(name, name_field);
     if (n == 0) {
         vpc::con_printf("Bad file name -- too short!\n\n");
         return -1;
     }
-    if (n > name_field - 1) {
-        tarnu_fatal("Bad file name -- too long!\n\n");
-    }
+    if (n > name_field - 1) { tarnu_fatal("Bad file name -- too long!\n\n"); }
     return 1;
 }
 
@@ -102,7 +105,8 @@ int16_t check_name(const char* name) {
 // the message of a missing display file): a file that is missing, or whose
 // rows or columns are below 1, or whose length is not 4 + rows x columns,
 // is not used.
-vpc::dos_file open_display_file(const std::string& name, int32_t& rows, int32_t& columns) {
+vpc::dos_file open_display_file(const std::string& name, int32_t& rows, int32_t& columns)
+{
     vpc::dos_file file(open_in_dirs_rb(name.c_str()));
     std::FILE* f = file.get();
     int16_t r = 0, s = 0;
@@ -119,12 +123,14 @@ vpc::dos_file open_display_file(const std::string& name, int32_t& rows, int32_t&
     return file;
 }
 
-void set_identity(int16_t k) {
+void set_identity(int16_t k)
+{
     for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
 }
 
 // Entries 64 + 64c + i of scratch_palette: the grey of channel c's stretch.
-void stretched_ramp(int c, int16_t k) {
+void stretched_ramp(int c, int16_t k)
+{
     for (int i = 0; i < 64; ++i) {
         const uint8_t g = uint8_t(stretch_table[k][4 * i] & 0xFF);
         scratch_palette.colour[64 + 64 * c + i] = rgb_colour{g, g, g};
@@ -133,24 +139,30 @@ void stretched_ramp(int c, int16_t k) {
 
 }  // namespace
 
-void build_stretch_lut(int16_t k) {
+void build_stretch_lut(int16_t k)
+{
     if (!valid_slot(k)) return;
     const int32_t lo = scale_params[k].min, mid = scale_params[k].mid, hi = scale_params[k].max;
     if (mid - lo < 2 || hi - mid < 2) return;
     int16_t* t = stretch_table[k];
     for (int32_t i = 0; i < 256; ++i) {
         int32_t v;
-        if (i < lo) v = 0;
-        else if (i >= hi) v = 255;
-        else if (i < mid) v = (i - lo) * 127 / (mid - lo);
-        else v = (i - mid) * 127 / (hi - mid) + 128;
+        if (i < lo)
+            v = 0;
+        else if (i >= hi)
+            v = 255;
+        else if (i < mid)
+            v = (i - lo) * 127 / (mid - lo);
+        else
+            v = (i - mid) * 127 / (hi - mid) + 128;
         t[i] = int16_t(v);
     }
     if (negative_flag[k] == 1)
         for (int i = 0; i < 256; ++i) t[i] = int16_t(255 - t[i]);
 }
 
-int16_t gather_histograms(const char* kind, const int16_t* channels) {
+int16_t gather_histograms(const char* kind, const int16_t* channels)
+{
     const bool full = same_nocase(kind, "full"), sub = same_nocase(kind, "sub");
     if (!channels) return -1;
     std::vector<uint8_t> row;
@@ -231,7 +243,8 @@ int16_t gather_histograms(const char* kind, const int16_t* channels) {
     return 1;
 }
 
-void percentiles_to_scale(const float* percentiles, const int16_t* channels) {
+void percentiles_to_scale(const float* percentiles, const int16_t* channels)
+{
     if (!percentiles || !channels) return;
     for (int c = 0; c < 3; ++c) {
         const int16_t k = channels[c];
@@ -251,7 +264,8 @@ void percentiles_to_scale(const float* percentiles, const int16_t* channels) {
     }
 }
 
-int edit_percentile_keys(float* percentiles, float* step) {
+int edit_percentile_keys(float* percentiles, float* step)
+{
     const key_read k = read_key();
     int sign = 0;
     const int which = value_key(k, sign);
@@ -262,7 +276,8 @@ int edit_percentile_keys(float* percentiles, float* step) {
     return k.code;
 }
 
-int edit_scale_keys(int16_t* active, const int16_t* channels, int16_t* step) {
+int edit_scale_keys(int16_t* active, const int16_t* channels, int16_t* step)
+{
     const key_read k = read_key();
     *active = int16_t(std::clamp<int>(*active, 0, 2));
     const int16_t img = channels[*active];
@@ -294,7 +309,8 @@ int edit_scale_keys(int16_t* active, const int16_t* channels, int16_t* step) {
     return k.code;
 }
 
-void draw_scale_panel(int16_t x, int16_t y, const int16_t* channels, int16_t active) {
+void draw_scale_panel(int16_t x, int16_t y, const int16_t* channels, int16_t active)
+{
     const int16_t d = std::max<int16_t>(text_divisor, 1);
     static const int16_t colours[3] = {7, 10, 13};
     for (int c = 0; c < 3; ++c) {
@@ -302,8 +318,7 @@ void draw_scale_panel(int16_t x, int16_t y, const int16_t* channels, int16_t act
         if (!valid_slot(k)) continue;
         const scale_param& s = scale_params[k];
         char text[48];
-        std::snprintf(text, sizeof text, negative_flag[k] ? "%3d %3d %3d N" : "%3d %3d %3d  ", s.min, s.mid,
-                      s.max);
+        std::snprintf(text, sizeof text, negative_flag[k] ? "%3d %3d %3d N" : "%3d %3d %3d  ", s.min, s.mid, s.max);
         const int16_t len = int16_t(std::strlen(text));
         const int16_t top = int16_t(y + 3 + (c * 45) / d);
         if (c == active) {
@@ -316,7 +331,8 @@ void draw_scale_panel(int16_t x, int16_t y, const int16_t* channels, int16_t act
     }
 }
 
-int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int16_t colour) {
+int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int16_t colour)
+{
     if (!valid_slot(k)) return -1;
     const image_label& label = image_labels[k];
     int32_t rows = 0, columns = 0;
@@ -369,7 +385,8 @@ int16_t show_channel_preview(int16_t k, int16_t x, int16_t y, int16_t base, int1
     return 1;
 }
 
-void print_scale_table(int16_t red, int16_t green, int16_t blue, const float* percentiles, int16_t flag) {
+void print_scale_table(int16_t red, int16_t green, int16_t blue, const float* percentiles, int16_t flag)
+{
     const char* dashes = "--------------------------------------\n";
     const char* short_dashes = "------------ ---------- --------------\n";
     vpc::con_printf("\n\n");
@@ -379,8 +396,7 @@ void print_scale_table(int16_t red, int16_t green, int16_t blue, const float* pe
     vpc::con_printf("       Minimum   Mid-Point   Maximum  \n");
     vpc::con_printf("----- ---------- ---------- ----------\n");
     const int16_t images[3] = {red, green, blue};
-    static const char* formats[3] = {"  red%7d%11d%11d    \n", "green%7d%11d%11d    \n",
-                                     " blue%7d%11d%11d    \n"};
+    static const char* formats[3] = {"  red%7d%11d%11d    \n", "green%7d%11d%11d    \n", " blue%7d%11d%11d    \n"};
     for (int c = 0; c < 3; ++c) {
         const scale_param s = valid_slot(images[c]) ? scale_params[images[c]] : scale_param{};
         vpc::con_printf(formats[c], int(s.min), int(s.mid), int(s.max));
@@ -409,19 +425,18 @@ struct scale_session {
     int16_t scale_step = 2;
     int16_t active = 0;
 
-    void build_all() const {
+    void build_all() const
+    {
         for (int16_t k : channels) build_stretch_lut(k);
     }
-    void print(int16_t flag) const {
-        print_scale_table(channels[0], channels[1], channels[2], percentiles, flag);
-    }
+    void print(int16_t flag) const { print_scale_table(channels[0], channels[1], channels[2], percentiles, flag); }
 };
 
 const char* const scale_rows_full[] = {"Use Current Parameters", "Histogram from full image files",
-                                       "Histogram from Sub Images", "Input Scale Parameters",
-                                       "Exit Scale Option"};
+                                       "Histogram from Sub Images", "Input Scale Parameters", "Exit Scale Option"};
 
-int16_t fill_scale_rows() {
+int16_t fill_scale_rows()
+{
     int16_t n = 0;
     for (const char* row : scale_rows_full) {
         if (std::strcmp(row, "Histogram from Sub Images") == 0 && !larger_than_screen()) continue;
@@ -431,7 +446,8 @@ int16_t fill_scale_rows() {
     return n;
 }
 
-void preview_screen(scale_session& s) {
+void preview_screen(scale_session& s)
+{
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 64; ++i) {
             const uint8_t g = uint8_t(4 * i);
@@ -471,7 +487,8 @@ void preview_screen(scale_session& s) {
 
 }  // namespace
 
-int16_t scale_set_menu(int16_t red, int16_t green, int16_t blue) {
+int16_t scale_set_menu(int16_t red, int16_t green, int16_t blue)
+{
     scale_session s{{red, green, blue}};
     for (int16_t k : s.channels)
         if (!valid_slot(k)) return -1;

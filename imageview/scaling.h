@@ -32,8 +32,8 @@ void build_stretch_lut(int16_t k);
 
 // Counts the 8-bit values of the three channel images (set image indices):
 // kind "full" reads their data files (16-bit samples by their high byte, as
-// they are shown), "sub" their display files (case does not matter). 1, or -1 with a message (a file that cannot be found, an
-// empty name; any other kind, without one).
+// they are shown), "sub" their display files (case does not matter). 1, or -1 with a message (a file that cannot be
+// found, an empty name; any other kind, without one).
 int16_t gather_histograms(const char* kind, const int16_t* channels);
 
 // Sets min, mid and max of each channel image to the first value whose

@@ -18,14 +18,16 @@ std::vector<file_stamp> text_files_read;
 
 }  // namespace
 
-void reset_search_dirs() {
+void reset_search_dirs()
+{
     for (auto& d : search_dirs) d[0] = '\0';
     search_dir_count = 1;
     last_file_name[0] = '\0';
     text_files_read.clear();
 }
 
-char split_path(const char* path, std::string& dir, std::string& name, std::string& ext) {
+char split_path(const char* path, std::string& dir, std::string& name, std::string& ext)
+{
     dir.clear();
     name.clear();
     ext.clear();
@@ -36,7 +38,7 @@ char split_path(const char* path, std::string& dir, std::string& name, std::stri
     if (dot == npos && back != npos && back + 1 != p.size())
         p += '\\';  // the whole path is a directory
     else if (dot == npos && back == npos)
-        p += '.';   // the whole path is a file name with an empty extension
+        p += '.';  // the whole path is a file name with an empty extension
     size_t colon = p.rfind(':'), first_back = p.find('\\');
     back = p.rfind('\\');
     dot = p.rfind('.');
@@ -52,7 +54,8 @@ char split_path(const char* path, std::string& dir, std::string& name, std::stri
     return drive;
 }
 
-int16_t add_search_dir(const char* arg) {
+int16_t add_search_dir(const char* arg)
+{
     std::string dir, name, ext;
     if (std::strlen(arg) > search_path_max) {
         vpc::con_printf("Directory name too long (at most %d characters): '%s'\n", search_path_max, arg);
@@ -63,8 +66,7 @@ int16_t add_search_dir(const char* arg) {
     std::string entry = drive ? std::string(1, drive) + ":" + dir : dir;
     // The entry must leave room for its per-type subdirectory ("xmg\").
     if (entry.size() + 4 > search_path_max) {
-        vpc::con_printf("Directory name too long (at most %d characters): '%s'\n", search_path_max - 4,
-                        entry.c_str());
+        vpc::con_printf("Directory name too long (at most %d characters): '%s'\n", search_path_max - 4, entry.c_str());
         return 0;
     }
     for (int i = 0; i < search_dir_count; ++i)
@@ -78,7 +80,8 @@ int16_t add_search_dir(const char* arg) {
     return 1;
 }
 
-void build_search_dirs() {
+void build_search_dirs()
+{
     int n = search_dir_count - 1;
     std::string e(display_ext[0] == '.' ? display_ext + 1 : display_ext);
     for (int i = n; i >= 0; --i) std::memcpy(search_dirs[i + 1], search_dirs[i], sizeof search_dirs[i]);
@@ -98,12 +101,14 @@ void build_search_dirs() {
 
 namespace {
 
-bool absolute_name(const char* name) {
+bool absolute_name(const char* name)
+{
     return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
 }
 
 // The DOS paths that name is tried under, in the order of the list.
-std::vector<std::string> paths_in_dirs(const std::string& name) {
+std::vector<std::string> paths_in_dirs(const std::string& name)
+{
     std::vector<std::string> paths;
     if (name.size() > search_path_max) return paths;
     if (absolute_name(name.c_str())) {
@@ -117,14 +122,16 @@ std::vector<std::string> paths_in_dirs(const std::string& name) {
     return paths;
 }
 
-void remember_text_file(std::FILE* f) {
+void remember_text_file(std::FILE* f)
+{
     file_stamp s;
     if (stamp_of(f, s) && !read_as_text(s)) text_files_read.push_back(s);
 }
 
 }  // namespace
 
-std::FILE* open_in_dirs(const char* name, const char* mode) {
+std::FILE* open_in_dirs(const char* name, const char* mode)
+{
     std::string own(name);  // name may be last_file_name itself
     std::string m;
     for (const char* c = mode; *c; ++c)
@@ -141,7 +148,8 @@ std::FILE* open_in_dirs(const char* name, const char* mode) {
 
 bool stamp_of(std::FILE* f, file_stamp& out) { return vpc::dos_stamp_of(f, out); }
 
-bool stamp_in_dirs(const char* name, file_stamp& out) {
+bool stamp_in_dirs(const char* name, file_stamp& out)
+{
     for (const std::string& path : paths_in_dirs(name)) {
         if (std::FILE* f = vpc::dos_fopen(path, "rb")) {
             const bool known = stamp_of(f, out);
@@ -152,19 +160,21 @@ bool stamp_in_dirs(const char* name, file_stamp& out) {
     return false;
 }
 
-bool read_as_text(const file_stamp& s) {
+bool read_as_text(const file_stamp& s)
+{
     return std::any_of(text_files_read.begin(), text_files_read.end(),
                        [&](const file_stamp& t) { return same_file(s, t); });
 }
 
-std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep) {
+std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep)
+{
     const std::string own(name);
     for (const std::string& path : paths_in_dirs(own)) {
         if (vpc::dos_host_path(path, true).empty()) continue;  // no such directory: the open would fail
         file_stamp s;
         if (vpc::dos_stamp_of(path, s)) {
-            if (read_as_text(s) || std::any_of(keep.begin(), keep.end(),
-                                               [&](const file_stamp& k) { return same_file(s, k); }))
+            if (read_as_text(s) ||
+                std::any_of(keep.begin(), keep.end(), [&](const file_stamp& k) { return same_file(s, k); }))
                 return nullptr;
         }
         if (std::FILE* f = vpc::dos_fopen(path, "wb")) {

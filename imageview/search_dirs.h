@@ -11,14 +11,14 @@
 
 #include "pc/vpc.h"
 
-constexpr int search_dir_max = 100;   // prefixes in the list
-constexpr int search_path_max = 99;   // characters of a prefix or a joined path
+constexpr int search_dir_max = 100;  // prefixes in the list
+constexpr int search_path_max = 99;  // characters of a prefix or a joined path
 // Argument directories: each also gives its per-type subdirectory, and the
 // list keeps two more entries, so at most 49 fit.
 constexpr int search_arg_max = (search_dir_max - 2) / 2;
 
 extern char search_dirs[search_dir_max][search_path_max + 1];
-extern int16_t search_dir_count;   // 1 at start: the empty prefix
+extern int16_t search_dir_count;  // 1 at start: the empty prefix
 // Name (as passed, without prefix) of the file opened last through the list.
 extern char last_file_name[search_path_max + 1];
 
@@ -53,9 +53,7 @@ std::FILE* open_in_dirs_rb(const char* name);
 
 // Identity (device and inode) and modification time of a file.
 using file_stamp = vpc::dos_stamp;
-inline bool same_file(const file_stamp& a, const file_stamp& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
+inline bool same_file(const file_stamp& a, const file_stamp& b) { return a.device == b.device && a.inode == b.inode; }
 
 // The stamp of an open file; false when it has none.
 bool stamp_of(std::FILE* f, file_stamp& out);

@@ -40,7 +40,8 @@ int16_t set_count() { return int16_t(std::clamp<int>(set_size, 0, label_slot_cou
 
 // The colour table of an image: its palette command, else its table file,
 // else the grey ramp.
-void load_image_colours(const image_label& l) {
+void load_image_colours(const image_label& l)
+{
     if (l.pal_type != 0) {
         set_palette(l.pal_type, l.pal_pointer);
     } else if (set_palette('P', l.pal_pointer) < 0) {
@@ -49,17 +50,20 @@ void load_image_colours(const image_label& l) {
 }
 
 // One key; the scan code of an extended key is taken with it.
-int wait_key() {
+int wait_key()
+{
     const int c = ui_getch();
     if (c == 0) ui_getch();
     return c;
 }
 
-void show_name(int16_t k) {
+void show_name(int16_t k)
+{
     graph_text(ui_colours.white, 2, 2, image_labels[k].image_pointer, text_divisor, graph_font);
 }
 
-void full_scan() {
+void full_scan()
+{
     setup_display();
     set_palette('G', "");
     for (int16_t k = 0; k < set_count(); ++k) {
@@ -70,7 +74,8 @@ void full_scan() {
     text_mode();
 }
 
-void sub_scan() {
+void sub_scan()
+{
     display_image(0);
     for (int16_t k = 0; k < set_count(); ++k) {
         vpc::dos_file fp(open_in_dirs_rb(image_labels[k].image_pointer));
@@ -88,7 +93,8 @@ void sub_scan() {
 
 void set_scan_pause() { slide_show_pause(); }
 
-int16_t fill_set_menu_rows() {
+int16_t fill_set_menu_rows()
+{
     const bool colour_screen = display_type == 'X' || display_type == 'Y' || display_type == 'S';
     const image_label& l = image_labels[0];
     const bool larger = l.image_lines > screen_height || l.line_samples > screen_width;
@@ -96,7 +102,7 @@ int16_t fill_set_menu_rows() {
         const char* text;
         bool offered;
     } rows[] = {
-        {row_quick, colour_screen}, {row_eight_bit, true}, {row_composite, true}, {row_scale, colour_screen},
+        {row_quick, colour_screen}, {row_eight_bit, true},  {row_composite, true}, {row_scale, colour_screen},
         {row_full_scan, true},      {row_sub_scan, larger}, {row_exit, true},
     };
     int16_t n = 0;
@@ -108,9 +114,10 @@ int16_t fill_set_menu_rows() {
     return n;
 }
 
-int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* const* entries,
-                         int16_t count, char* out, int16_t list_attribute, int16_t highlight_attribute,
-                         int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute) {
+int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* const* entries, int16_t count,
+                         char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+                         int16_t help_attribute, int16_t exit_attribute)
+{
     if (out) out[0] = 0;
     if (!entries) return -1;
     // The coloured keyboard picker over the strings themselves; it clears
@@ -121,15 +128,16 @@ int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, co
     options.clear_inside_only = true;
     options.typing_row_attribute = 3;
     // The picker's out is cut to a list row; the whole string is copied here.
-    const int16_t chosen = pick_list_colours(x, y, width, height, nullptr, count, nullptr, list_attribute,
-                                             highlight_attribute, frame_attribute, help_attribute, exit_attribute,
-                                             options);
+    const int16_t chosen =
+        pick_list_colours(x, y, width, height, nullptr, count, nullptr, list_attribute, highlight_attribute,
+                          frame_attribute, help_attribute, exit_attribute, options);
     if (chosen < 0 || chosen >= count) return -1;
     if (out) std::snprintf(out, name_field, "%s", entries[chosen] ? entries[chosen] : "");
     return chosen;
 }
 
-int16_t choose_channels(int16_t* channels, bool quick) {
+int16_t choose_channels(int16_t* channels, bool quick)
+{
     struct plane {
         const char* title;
         int16_t title_attr, list_attr, highlight_attr;
@@ -144,8 +152,8 @@ int16_t choose_channels(int16_t* channels, bool quick) {
         text_clear_window(40, 79, 0, 0, quick ? 7 : 3);
         text_put_string(40, 0, 39, planes[c].title_attr, planes[c].title);
         char title[name_field] = {};
-        const int16_t k = choose_from_list(40, 1, 40, 21, names, n, title, planes[c].list_attr,
-                                           planes[c].highlight_attr, 14, 63, 7);
+        const int16_t k =
+            choose_from_list(40, 1, 40, 21, names, n, title, planes[c].list_attr, planes[c].highlight_attr, 14, 63, 7);
         if (k < 0) return -1;
         channels[c] = k;
     }
@@ -159,7 +167,8 @@ int16_t choose_channels(int16_t* channels, bool quick) {
     return wait_key() == 'y' ? 1 : 0;
 }
 
-int16_t display_set_image(int16_t k) {
+int16_t display_set_image(int16_t k)
+{
     if (k < 0 || k >= label_slot_count) return -1;
     image_label& l = image_labels[k];
     view.view_lines = l.image_lines;
@@ -177,7 +186,8 @@ int16_t display_set_image(int16_t k) {
     return plot_full_image(fp, g, k);
 }
 
-int16_t open_set_image(int16_t k) {
+int16_t open_set_image(int16_t k)
+{
     if (set_image_stream) {
         vpc::dos_fclose(set_image_stream);
         set_image_stream = nullptr;
@@ -189,7 +199,8 @@ int16_t open_set_image(int16_t k) {
     return 1;
 }
 
-int16_t split_path_parts(const char* path, char* dir, char* name, char* ext) {
+int16_t split_path_parts(const char* path, char* dir, char* name, char* ext)
+{
     const std::string p = path ? path : "";
     const size_t slash = p.rfind('\\');
     const size_t file_start = slash == std::string::npos ? 0 : slash + 1;
@@ -204,7 +215,8 @@ int16_t split_path_parts(const char* path, char* dir, char* name, char* ext) {
     return int16_t((n.empty() ? 0 : 1) + (e.empty() ? 0 : 1));
 }
 
-int16_t image_set_menu() {
+int16_t image_set_menu()
+{
     for (int k = 0; k < 3; ++k) scale_params[k] = scale_param{0, 127, 255};
     const int16_t n = set_count();
     for (int16_t k = 0; k < n; ++k)

@@ -23,9 +23,9 @@ int16_t choose_channels(int16_t* channels, bool quick);
 // Text-mode chooser over the strings of entries (the keyboard picker with
 // the caller's colours). Returns the index chosen and copies the string
 // into out (which holds name_field bytes), or -1 with out emptied.
-int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* const* entries,
-                         int16_t count, char* out, int16_t list_attribute, int16_t highlight_attribute,
-                         int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute);
+int16_t choose_from_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* const* entries, int16_t count,
+                         char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+                         int16_t help_attribute, int16_t exit_attribute);
 
 // Shows set image k whole, reduced to fit, with its colour table: the
 // result of plot_full_image, or -1 when the image has no size or its file

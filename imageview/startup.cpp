@@ -25,7 +25,6 @@
 #include "screen/text.h"
 #include "screen/textscreen.h"
 
-
 menu_file_record menu_entries;
 constexpr int32_t slide_show_wait_ms = 3000;
 int32_t wait_count = slide_show_wait_ms;
@@ -35,14 +34,16 @@ bool slide_show = false;
 
 namespace {
 
-bool same_ignoring_case(const char* a, const char* b) {
+bool same_ignoring_case(const char* a, const char* b)
+{
     for (; *a && *b; ++a, ++b)
         if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
     return *a == *b;
 }
 
 // Any key; an extended key is read whole. The key read.
-int wait_key() {
+int wait_key()
+{
     int c = ui_getch();
     if (c == 0) ui_getch();
     return c;
@@ -50,7 +51,8 @@ int wait_key() {
 
 // base_name cut at the first '.' of its file part (a dot in a directory
 // name stays).
-void cut_base_name(char* base) {
+void cut_base_name(char* base)
+{
     char* file = base;
     for (char* c = base; *c; ++c)
         if (*c == '\\' || *c == '/' || *c == ':') file = c + 1;
@@ -58,7 +60,8 @@ void cut_base_name(char* base) {
 }
 
 // Copies a string into a field, cut to the field.
-void set_text(char* field, size_t size, const std::string& s) {
+void set_text(char* field, size_t size, const std::string& s)
+{
     const size_t n = s.size() < size ? s.size() : size - 1;
     std::memcpy(field, s.data(), n);
     field[n] = 0;
@@ -69,7 +72,8 @@ void set_text(char* field, size_t size, const std::string& s) {
 // are shown in this mode.
 // -1 when the description could not be read or its image could not be
 // shown (the reason is printed); else 0.
-int16_t show_description(int16_t slot, bool sets_shown) {
+int16_t show_description(int16_t slot, bool sets_shown)
+{
     image_label& l = image_labels[slot];
     const int16_t r = read_label_file(l.label_name, slot);
     if (r == 1) return image_command_loop(slot) < 0 ? -1 : 0;
@@ -80,13 +84,15 @@ int16_t show_description(int16_t slot, bool sets_shown) {
 
 }  // namespace
 
-void slide_show_pause() {
+void slide_show_pause()
+{
     if (wait_count > 0) vpc::wait_ms(uint32_t(wait_count));
 }
 
 int16_t empty_stub() { return 0; }
 
-void reset_startup() {
+void reset_startup()
+{
     menu_entries = menu_file_record{};
     wait_count = slide_show_wait_ms;
     direct_open = 0;
@@ -94,7 +100,8 @@ void reset_startup() {
     slide_show = false;
 }
 
-bool split_menu_line(const std::string& line, char* name, char* text) {
+bool split_menu_line(const std::string& line, char* name, char* text)
+{
     name[0] = text[0] = 0;
     size_t a = 0;
     while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
@@ -107,7 +114,8 @@ bool split_menu_line(const std::string& line, char* name, char* text) {
     return true;
 }
 
-int16_t read_menu_file(const char* name, std::string& error) {
+int16_t read_menu_file(const char* name, std::string& error)
+{
     vpc::dos_file file(open_in_dirs_rt(name));
     std::FILE* const f = file.get();
     if (!f) {
@@ -146,8 +154,7 @@ int16_t read_menu_file(const char* name, std::string& error) {
         if (!split_menu_line(clean, menu_entries.names[k], menu_entries.texts[k])) {
             file.close();
             error = "Menu file '" + std::string(name) + "', line " + std::to_string(line_number) +
-                    ": the description name is longer than " + std::to_string(menu_name_field - 1) +
-                    " characters.\n";
+                    ": the description name is longer than " + std::to_string(menu_name_field - 1) + " characters.\n";
             return -1;
         }
         ++menu_entries.count;
@@ -157,12 +164,12 @@ int16_t read_menu_file(const char* name, std::string& error) {
         error = "No menu entries\n\n";
         return -1;
     }
-    if (dropped)
-        vpc::con_printf("Menu file '%s': only the first %d entries are used.\n", name, menu_entry_max);
+    if (dropped) vpc::con_printf("Menu file '%s': only the first %d entries are used.\n", name, menu_entry_max);
     return 1;
 }
 
-start_options scan_arguments(int argc, const char* const* argv) {
+start_options scan_arguments(int argc, const char* const* argv)
+{
     start_options o;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -209,24 +216,37 @@ start_options scan_arguments(int argc, const char* const* argv) {
     return o;
 }
 
-void print_chooser_help() {
+void print_chooser_help()
+{
     static const char* const lines[] = {
-        "     Use up and down arrow keys, PgUp or\n", "PgDn, or type the filename to position\n",
-        "highlighted cursor.  Hit 'Enter' to\n",     "select the file or 'Esc' to leave this\n",
-        "menu.\n",                                   "\n",
-        "     When a box appears on an image use:\n", "\n",
-        "     (l)arger or \n",                       "     (s)maller \n",
-        "\n",                                        "          to change size.\n",
-        "\n",                                        "     If the shape of the box can be\n",
-        "changed use:\n",                            "\n",
-        "     (H)igher,\n",                          "     (S)horter,\n",
-        "     (W)ider, or\n",                        "     (N)arrower\n",
-        "\n",                                        "          to change shape.\n",
+        "     Use up and down arrow keys, PgUp or\n",
+        "PgDn, or type the filename to position\n",
+        "highlighted cursor.  Hit 'Enter' to\n",
+        "select the file or 'Esc' to leave this\n",
+        "menu.\n",
+        "\n",
+        "     When a box appears on an image use:\n",
+        "\n",
+        "     (l)arger or \n",
+        "     (s)maller \n",
+        "\n",
+        "          to change size.\n",
+        "\n",
+        "     If the shape of the box can be\n",
+        "changed use:\n",
+        "\n",
+        "     (H)igher,\n",
+        "     (S)horter,\n",
+        "     (W)ider, or\n",
+        "     (N)arrower\n",
+        "\n",
+        "          to change shape.\n",
     };
     for (const char* l : lines) vpc::con_printf("%s", l);
 }
 
-void run_menu_mode() {
+void run_menu_mode()
+{
     for (;;) {
         // Other lists use list_lines too: the menu texts are put back each time.
         for (int k = 0; k < menu_entries.count; ++k) std::memcpy(list_lines[k], menu_entries.texts[k], list_width);
@@ -241,7 +261,8 @@ void run_menu_mode() {
     }
 }
 
-void run_slide_show() {
+void run_slide_show()
+{
     const int16_t n = read_directory("*.lbl");
     if (n <= 0) return;
     sort_files_by_name(n);
@@ -274,7 +295,8 @@ void run_slide_show() {
     text_mode();
 }
 
-void run_direct_mode() {
+void run_direct_mode()
+{
     image_label& l = image_labels[current_slot];
     std::memcpy(l.label_name, l.base_name, sizeof l.label_name);
     cut_base_name(l.base_name);
@@ -283,7 +305,8 @@ void run_direct_mode() {
     text_mode();
 }
 
-void run_chooser_mode() {
+void run_chooser_mode()
+{
     bool chosen_before = false;
     int16_t chosen_index = 0;
     char chosen_pattern[pattern_size] = {};
@@ -322,7 +345,8 @@ void run_chooser_mode() {
     }
 }
 
-int tarnu_main(int argc, const char* const* argv) {
+int tarnu_main(int argc, const char* const* argv)
+{
     // tarnu's screen-library profile: frame 113, title 79, codes 128-255
     // skipped, keys read by the pointer and the menu bar.
     const host_profile profile = {"tarnu", 113, 79, true, true, true, &display_type, palette_host_hook};
@@ -335,9 +359,7 @@ int tarnu_main(int argc, const char* const* argv) {
     }
 
     const start_options o = scan_arguments(argc, argv);
-    if (!o.error.empty()) {
-        tarnu_fatal("%s", o.error.c_str());
-    }
+    if (!o.error.empty()) { tarnu_fatal("%s", o.error.c_str()); }
 
     if (direct_open) {
         if (!vpc::dos_file(open_in_dirs_rb(direct_name))) {

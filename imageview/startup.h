@@ -30,8 +30,8 @@ extern bool slide_show;
 
 // What the argument scan found.
 struct start_options {
-    bool menu_file = false;   // a menu file was read
-    std::string error;        // a fatal message: print it and end
+    bool menu_file = false;  // a menu file was read
+    std::string error;       // a fatal message: print it and end
 };
 
 // Resets the start-up state (options, menu entries, wait count).

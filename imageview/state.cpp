@@ -8,7 +8,8 @@ int16_t current_slot = 0;
 int16_t mouse_found = 0;
 int16_t last_factor = -1;
 
-void reset_imageview_state() {
+void reset_imageview_state()
+{
     for (image_label& l : image_labels) l = image_label{};
     current_slot = 0;
     last_factor = -1;

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-constexpr int vector_name_field = 54;   // line file base names: 53 characters
+constexpr int vector_name_field = 54;  // line file base names: 53 characters
 
 struct vector_file_entry {
     char name[vector_name_field] = {};
-    float upper = 0;    // drawn while lower <= scale < upper
+    float upper = 0;  // drawn while lower <= scale < upper
     float lower = 0;
     int16_t colour = 0;
 };

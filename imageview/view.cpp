@@ -35,13 +35,15 @@ int sample_bytes(const image_label& label) { return label.sample_bits == 16 ? 2 
 bool sample_bits_supported(const image_label& label) { return label.sample_bits == 8 || label.sample_bits == 16; }
 
 // Keeps the high byte of each 16-bit little-endian sample, packed to the front.
-void pack_high_bytes(uint8_t* row, int32_t samples) {
+void pack_high_bytes(uint8_t* row, int32_t samples)
+{
     for (int32_t k = 0; k < samples; ++k) row[k] = row[2 * k + 1];
 }
 
 // The 16-colour display types show 16 greys: through the colour table's
 // 16-colour map when a table file was loaded, else by the top four bits.
-void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
+void map_16_colours(uint8_t* row, int32_t n, const image_label& label)
+{
     if (display_type != 'V' && display_type != 'E') return;
     if (palette_kind == 'P') {
         uint8_t map[256];
@@ -54,11 +56,13 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label) {
 
 int64_t header_of(const image_label& label) { return label.header_bytes > 0 ? label.header_bytes : 0; }
 
-bool in_list(const file_stamp& s, const std::vector<file_stamp>& list) {
+bool in_list(const file_stamp& s, const std::vector<file_stamp>& list)
+{
     return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
 }
 
-void add_stamp_of(const char* name, std::vector<file_stamp>& list) {
+void add_stamp_of(const char* name, std::vector<file_stamp>& list)
+{
     file_stamp s;
     if (name && name[0] && stamp_in_dirs(name, s)) list.push_back(s);
 }
@@ -66,7 +70,8 @@ void add_stamp_of(const char* name, std::vector<file_stamp>& list) {
 // The binary files that showing a slot reads besides its text files: the
 // open image, the images of the slot and of the set it belongs to, and the
 // channel files of the description. A display file never replaces one.
-std::vector<file_stamp> images_read(std::FILE* fp, int16_t slot) {
+std::vector<file_stamp> images_read(std::FILE* fp, int16_t slot)
+{
     std::vector<file_stamp> list;
     file_stamp s;
     if (fp && stamp_of(fp, s)) list.push_back(s);
@@ -81,8 +86,8 @@ std::vector<file_stamp> images_read(std::FILE* fp, int16_t slot) {
 // Whether an open display file may stand for the image: it is none of the
 // files read, and it is at least as new as the image and, in the 16-colour
 // types with a colour table loaded, as the table, whose map it holds.
-bool display_file_current(std::FILE* f, std::FILE* fp, const image_label& label,
-                          const std::vector<file_stamp>& images) {
+bool display_file_current(std::FILE* f, std::FILE* fp, const image_label& label, const std::vector<file_stamp>& images)
+{
     file_stamp shown, image;
     if (!stamp_of(f, shown) || read_as_text(shown) || in_list(shown, images)) return false;
     const bool image_known = fp ? stamp_of(fp, image) : stamp_in_dirs(label.image_pointer, image);
@@ -96,14 +101,14 @@ bool display_file_current(std::FILE* f, std::FILE* fp, const image_label& label,
 
 // Draws a display file of exactly rows x columns pixels; 0 drawn, -2 Esc,
 // 1 when the file is not usable (wrong size or short): nothing drawn.
-int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
+int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns)
+{
     int16_t file_rows = 0, file_columns = 0;
     if (!read_int16(f, file_rows) || !read_int16(f, file_columns)) return 1;
     if (file_rows != rows || file_columns != columns || rows < 1 || columns < 1 || rows > screen_height ||
         columns > screen_width)
         return 1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns ||
-        std::fseek(f, 4, SEEK_SET) != 0)
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != 4 + long(rows) * columns || std::fseek(f, 4, SEEK_SET) != 0)
         return 1;
     std::vector<uint8_t> row(static_cast<size_t>(columns));
     for (int16_t r = 0; r < rows; ++r) {
@@ -118,7 +123,8 @@ int16_t draw_display_file(std::FILE* f, int16_t rows, int16_t columns) {
 
 namespace {
 
-std::string size_refused(int lines, int samples) {
+std::string size_refused(int lines, int samples)
+{
     return std::to_string(lines) + " lines of " + std::to_string(samples) +
            " samples cannot be shown: lines and samples must be 1 to 32767 (a larger value in the description "
            "does not fit its 16-bit field).";
@@ -126,7 +132,8 @@ std::string size_refused(int lines, int samples) {
 
 }  // namespace
 
-std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std::string* why) {
+std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std::string* why)
+{
     std::FILE* fp = open_in_dirs_rb(label.image_pointer);
     if (!fp) {
         if (why) *why = "the image file cannot be read (it is missing, or not a file).";
@@ -144,7 +151,8 @@ std::FILE* open_image(image_label& label, char* buffer, size_t buffer_size, std:
     return nullptr;
 }
 
-int16_t fit_full_view(image_label& label) {
+int16_t fit_full_view(image_label& label)
+{
     const int16_t g = full_view_reduction(label.image_lines, label.line_samples);
     view.reduction = g;
     view.view_lines = int16_t(label.image_lines / g);
@@ -153,14 +161,16 @@ int16_t fit_full_view(image_label& label) {
     return g;
 }
 
-int16_t full_view_reduction(int16_t lines, int16_t samples) {
+int16_t full_view_reduction(int16_t lines, int16_t samples)
+{
     if (screen_width < 1 || screen_height < 1) return 1;
     int16_t g = 1;
     while (samples / g > screen_width || lines / g > screen_height) ++g;
     return g;
 }
 
-std::string display_file_name(const char* image_pointer) {
+std::string display_file_name(const char* image_pointer)
+{
     std::string name = image_pointer ? image_pointer : "";
     // Cut at the last '.' of the file part, so that a directory such as
     // "..\" keeps its place and "a.v1.img" and "a.v2.img" stay apart.
@@ -171,7 +181,8 @@ std::string display_file_name(const char* image_pointer) {
     return name + display_ext;
 }
 
-int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
+int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot)
+{
     if (g < 1 || slot < 0 || slot >= label_slot_count) return -1;
     const image_label& label = image_labels[slot];
     const int16_t rows = int16_t(label.image_lines / g), columns = int16_t(label.line_samples / g);
@@ -197,9 +208,7 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
         // the files read): the image is drawn instead and the file written
         // again where that is safe.
     }
-    if (!fp) {
-        tarnu_fatal("In plot_full_image() fp = (null)\n");
-    }
+    if (!fp) { tarnu_fatal("In plot_full_image() fp = (null)\n"); }
     if (!sample_bits_supported(label) || rows < 1 || columns < 1) return -1;
 
     // Only the drawn lines are read, each whole in one read at its place.
@@ -234,7 +243,8 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot) {
     return 0;
 }
 
-int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot) {
+int16_t plot_zoom_image(std::FILE* fp, int16_t f, int16_t slot)
+{
     if (!fp || slot < 0 || slot >= label_slot_count) return -1;
     const image_label& label = image_labels[slot];
     if (!sample_bits_supported(label)) return -1;
@@ -292,7 +302,8 @@ namespace {
 
 // Size of the zoom box for factor f: the part of the full view that a view
 // at f shows.
-void zoom_box_size(int16_t f, int16_t* w, int16_t* h) {
+void zoom_box_size(int16_t f, int16_t* w, int16_t* h)
+{
     const int32_t reduction = std::max<int16_t>(view.reduction, 1);
     const int32_t bw = screen_width / reduction, bh = screen_height / reduction;
     int32_t nw, nh;
@@ -307,7 +318,8 @@ void zoom_box_size(int16_t f, int16_t* w, int16_t* h) {
     *h = int16_t(std::min<int32_t>(nh, 32767));
 }
 
-void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f) {
+void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f)
+{
     if (f >= 1)
         draw_outline_contrast(0, x, y, w, h, row_buffer, ui_colours.black, ui_colours.white, outline_threshold);
     else
@@ -316,13 +328,15 @@ void draw_zoom_outline(int16_t x, int16_t y, int16_t w, int16_t h, int16_t f) {
 
 }  // namespace
 
-int16_t lowest_zoom_factor() {
+int16_t lowest_zoom_factor()
+{
     // A sample repeated 2 - f times must still fit on the screen.
     const int32_t side = std::max<int32_t>(std::min(screen_width, screen_height), 1);
     return int16_t(std::min<int32_t>(2 - side, 1));
 }
 
-int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f) {
+int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f)
+{
     if (screen_width < 1 || screen_height < 1) return 27;
     const int16_t lowest_factor = lowest_zoom_factor();
     if (*f < lowest_factor) *f = lowest_factor;
@@ -354,10 +368,22 @@ int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t*
             if (key == 's' && *f > lowest_factor) --*f;
         } else {
             switch (key) {
-            case 71: nx -= *step; ny -= *step; break;
-            case 73: nx += *step; ny -= *step; break;
-            case 79: nx -= *step; ny += *step; break;
-            case 81: nx += *step; ny += *step; break;
+            case 71:
+                nx -= *step;
+                ny -= *step;
+                break;
+            case 73:
+                nx += *step;
+                ny -= *step;
+                break;
+            case 79:
+                nx -= *step;
+                ny += *step;
+                break;
+            case 81:
+                nx += *step;
+                ny += *step;
+                break;
             case 72: ny -= *step; break;
             case 80: ny += *step; break;
             case 75: nx -= *step; break;
@@ -380,7 +406,8 @@ int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t*
     }
 }
 
-void find_view_limits() {
+void find_view_limits()
+{
     view_limits v;
     v.max_lat = v.max_lon = -360;
     v.min_lat = v.min_lon = 360;
@@ -389,8 +416,14 @@ void find_view_limits() {
         return;
     }
     const int16_t W = screen_width, H = screen_height;
-    const int16_t points[8][2] = {{0, 0}, {int16_t(W / 2), 0}, {W, 0},  {0, H},
-                                  {int16_t(W / 2), H}, {W, H}, {0, int16_t(H / 2)}, {W, int16_t(H / 2)}};
+    const int16_t points[8][2] = {{0, 0},
+                                  {int16_t(W / 2), 0},
+                                  {W, 0},
+                                  {0, H},
+                                  {int16_t(W / 2), H},
+                                  {W, H},
+                                  {0, int16_t(H / 2)},
+                                  {W, int16_t(H / 2)}};
     double lons[8];
     for (int k = 0; k < 8; ++k) {
         double lat = 0, lon = 0;
@@ -430,14 +463,16 @@ namespace {
 
 // Why an image cannot be shown, on the console (in text mode, so that it is
 // seen); the caller then leaves the description.
-void refuse_image(const image_label& label, const std::string& why) {
+void refuse_image(const image_label& label, const std::string& why)
+{
     text_mode_for_message();
     vpc::con_printf("Image '%s': %s\n\n", label.image_pointer, why.c_str());
 }
 
 }  // namespace
 
-int16_t display_image(int16_t slot) {
+int16_t display_image(int16_t slot)
+{
     if (slot < 0 || slot >= label_slot_count) return -1;
     image_label& label = image_labels[slot];
     if (image_fp.fp) {
@@ -453,7 +488,8 @@ int16_t display_image(int16_t slot) {
         return -1;
     }
     if (!sample_bits_supported(label)) {
-        refuse_image(label, "sample_bits " + std::to_string(label.sample_bits) + " cannot be shown: samples must be 8 or 16 bits.");
+        refuse_image(label, "sample_bits " + std::to_string(label.sample_bits) +
+                                " cannot be shown: samples must be 8 or 16 bits.");
         return -1;
     }
 

@@ -28,8 +28,8 @@ struct image_label;
 // for f <= 0 (lines likewise with pan_y). The factor of the view drawn last
 // is last_factor (imageview/state.h).
 struct view_state {
-    int16_t reduction = 1;    // integer reduction of the full view
-    int16_t pan_x = 0;        // top-left of the zoomed part, pixels of the full view
+    int16_t reduction = 1;  // integer reduction of the full view
+    int16_t pan_x = 0;      // top-left of the zoomed part, pixels of the full view
     int16_t pan_y = 0;
     int16_t zoom_step = 16;   // step of the zoom box arrows (8 in display type S)
     int16_t view_factor = 1;  // zoom factor of the view

@@ -251,14 +251,26 @@ int16_t zoom_box(int16_t x0, int16_t y0, int16_t w, int16_t h, float* pixsize, f
         if (key == 0) {
             const int16_t s = step;
             switch (scan) {
-            case 0x48: by -= s; break;                // Up
-            case 0x47: by -= s; bx -= s; break;       // Home
-            case 0x49: by -= s; bx += s; break;       // PgUp
-            case 0x4D: bx += s; break;                // Right
-            case 0x51: by += s; bx += s; break;       // PgDn
-            case 0x50: by += s; break;                // Down
-            case 0x4F: by += s; bx -= s; break;       // End
-            case 0x4B: bx -= s; break;                // Left
+            case 0x48: by -= s; break;  // Up
+            case 0x47:
+                by -= s;
+                bx -= s;
+                break;  // Home
+            case 0x49:
+                by -= s;
+                bx += s;
+                break;                  // PgUp
+            case 0x4D: bx += s; break;  // Right
+            case 0x51:
+                by += s;
+                bx += s;
+                break;                  // PgDn
+            case 0x50: by += s; break;  // Down
+            case 0x4F:
+                by += s;
+                bx -= s;
+                break;                  // End
+            case 0x4B: bx -= s; break;  // Left
             default: break;
             }
             bx = std::max<int32_t>(x0 - w / 2, std::min<int32_t>(bx, x0 + w - 1 + w / 2));
@@ -398,13 +410,9 @@ void edit_map()
         int16_t key = read_command_key();
         clear_prompt("choose option", colour_prompt_field, colour_text);
 
-        if (key == 'P') {
-            prune_lines(&prune_x, &prune_y, &prune_w, &prune_h, &prune_step);
-        }
+        if (key == 'P') { prune_lines(&prune_x, &prune_y, &prune_w, &prune_h, &prune_step); }
         if (key == 'L') show_location(&cursor_x, &cursor_y, &cursor_step);
-        if (key == 'I') {
-            save_screen_image("choose option");
-        }
+        if (key == 'I') { save_screen_image("choose option"); }
         if (key == 'e') {
             edit_segment(&cursor_x, &cursor_y);
             show_menu(1);

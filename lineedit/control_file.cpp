@@ -51,8 +51,7 @@ struct token_stream {
         if (!next(tok)) return false;
         const char* s = tok.c_str();
         char first = s[0];
-        bool starts = std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' ||
-                      first == '.';
+        bool starts = std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' || first == '.';
         char* endp = nullptr;
         double d = starts ? std::strtod(s, &endp) : 0.0;
         if (!starts || endp == s) {
@@ -107,8 +106,12 @@ const struct {
     const char* word;
     int slot;
 } keyword_table[] = {
-    {"menu_background", key_menu_background}, {"text", key_text},         {"highlight", key_highlight},
-    {"background", key_background},           {"graticule", key_graticule}, {"lat/lon", key_latlon},
+    {"menu_background", key_menu_background},
+    {"text", key_text},
+    {"highlight", key_highlight},
+    {"background", key_background},
+    {"graticule", key_graticule},
+    {"lat/lon", key_latlon},
     {"black", key_black},
 };
 
@@ -340,8 +343,7 @@ int16_t read_control(const char* path)
             }
             int16_t c = color_index(colour.c_str());
             if (c < 0) {
-                vpc::con_printf("'%s' %f %f '%s'\n", name.c_str(), double(v.upper), double(v.lower),
-                                colour.c_str());
+                vpc::con_printf("'%s' %f %f '%s'\n", name.c_str(), double(v.upper), double(v.lower), colour.c_str());
                 return control_bad_colour;
             }
             v.colour = c;

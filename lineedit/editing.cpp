@@ -386,8 +386,7 @@ int16_t edit_segment(int16_t* x, int16_t* y)
         if (key == 'A') {
             static uint8_t under[100 * 47];
             char typed[32] = {};
-            graph_input(typed, sizeof typed, under, "Enter", "Attrib", 0, 0, 100, 47, 1, 1, graph_font,
-                        colour_marker);
+            graph_input(typed, sizeof typed, under, "Enter", "Attrib", 0, 0, 100, 47, 1, 1, graph_font, colour_marker);
             // Esc or a text that is no integer writes nothing.
             set_attribute_from_text(buf, segment, typed);
         }
@@ -426,8 +425,10 @@ int16_t edit_segment(int16_t* x, int16_t* y)
             return 1;
         }
         if (key == 'm') {
-            if (tablet_on) move_point_tablet(buf, &lx, &ly);
-            else move_point_keys(buf, &lx, &ly);
+            if (tablet_on)
+                move_point_tablet(buf, &lx, &ly);
+            else
+                move_point_keys(buf, &lx, &ly);
         }
         if (key == 'd') {
             {

@@ -19,32 +19,32 @@
 // Indices of the built-in 16-colour palette.
 constexpr int16_t colour_black = 0;
 constexpr int16_t colour_background_line = 1;  // background lines, menu area, cleared prompt
-constexpr int16_t colour_saved_marker = 2;      // markers of a segment just saved, added or cut
-constexpr int16_t colour_text = 3;              // legend and prompt text
-constexpr int16_t colour_marker = 4;            // picked markers, cursor marks, zoom box, rubber lines
-constexpr int16_t colour_picked = 5;            // the picked segment, lines entered by add
-constexpr int16_t colour_saved = 6;             // a segment just saved or added
-constexpr int16_t colour_edited = 7;            // the edited line
-constexpr int16_t colour_cut = 8;               // a segment just cut; move read-out mark
-constexpr int16_t colour_exit_move = 10;        // tablet legend "Exit Move"
-constexpr int16_t colour_prompt_field = 13;     // the red prompt field
-constexpr int16_t colour_map = 15;              // map background; erases a segment
+constexpr int16_t colour_saved_marker = 2;     // markers of a segment just saved, added or cut
+constexpr int16_t colour_text = 3;             // legend and prompt text
+constexpr int16_t colour_marker = 4;           // picked markers, cursor marks, zoom box, rubber lines
+constexpr int16_t colour_picked = 5;           // the picked segment, lines entered by add
+constexpr int16_t colour_saved = 6;            // a segment just saved or added
+constexpr int16_t colour_edited = 7;           // the edited line
+constexpr int16_t colour_cut = 8;              // a segment just cut; move read-out mark
+constexpr int16_t colour_exit_move = 10;       // tablet legend "Exit Move"
+constexpr int16_t colour_prompt_field = 13;    // the red prompt field
+constexpr int16_t colour_map = 15;             // map background; erases a segment
 
 // ---------------------------------------------------------------- run state (run.cpp)
 
 constexpr int max_background = 625;
 constexpr int path_size = 100;
 
-extern int16_t tablet_on;       // 1 after /d: the pointer is the tablet
-extern char display_mode;       // 'X' unless /v gave 'V'; boot_display may lower it
-extern int16_t tablet_port;     // UART base that find_tablet stores
-extern int16_t edited_line;     // row of list_lines chosen to edit
+extern int16_t tablet_on;    // 1 after /d: the pointer is the tablet
+extern char display_mode;    // 'X' unless /v gave 'V'; boot_display may lower it
+extern int16_t tablet_port;  // UART base that find_tablet stores
+extern int16_t edited_line;  // row of list_lines chosen to edit
 extern int16_t background_lines[max_background];
 extern int16_t background_count;
-extern int16_t change_count;    // changes made by the commands
+extern int16_t change_count;  // changes made by the commands
 extern char control_path[path_size];
 extern char output_name[path_size];
-extern int16_t line_name_count; // rows of list_lines filled from the control file
+extern int16_t line_name_count;  // rows of list_lines filled from the control file
 
 // The name of the edited line (a row of list_lines) and of a background line.
 const char* edited_name();
@@ -54,8 +54,8 @@ const char* line_name(int16_t row);
 
 constexpr int colour_slots = 16;
 constexpr int group_slots = 25;
-constexpr int group_max = 24;         // groups counted
-constexpr int group_entry_max = 25;   // line files of a group
+constexpr int group_max = 24;        // groups counted
+constexpr int group_entry_max = 25;  // line files of a group
 constexpr int symbol_max = 24;
 constexpr int fill_range_max = 5;
 constexpr int fill_colour_max = 256;
@@ -98,13 +98,19 @@ struct fill_colour {
 
 // Keyword colour slots.
 enum keyword_slot {
-    key_menu_background = 0, key_text = 1, key_highlight = 2, key_background = 3,
-    key_graticule = 4, key_unused = 5, key_latlon = 6, key_black = 7
+    key_menu_background = 0,
+    key_text = 1,
+    key_highlight = 2,
+    key_background = 3,
+    key_graticule = 4,
+    key_unused = 5,
+    key_latlon = 6,
+    key_black = 7
 };
 
 struct editor_control {
-    int16_t projection;     // 'S' 'a' 'l' 'm' 'p' 's', 0 when none
-    float pixsize;          // km per pixel of the start view
+    int16_t projection;  // 'S' 'a' 'l' 'm' 'p' 's', 0 when none
+    float pixsize;       // km per pixel of the start view
     float clat, clon;
     float graticule;
     int16_t keyword_colour[8];
@@ -127,9 +133,9 @@ extern editor_control ec;
 
 // ---------------------------------------------------------------- map display (map_display.cpp)
 
-extern int16_t full_width;      // columns of the mode
-extern int16_t full_height;     // rows of the mode; screen_height is the map area
-extern int16_t menu_divisor;    // 2, or 3 in 320 x 200
+extern int16_t full_width;    // columns of the mode
+extern int16_t full_height;   // rows of the mode; screen_height is the map area
+extern int16_t menu_divisor;  // 2, or 3 in 320 x 200
 extern const rgb_colour builtin_palette[16];
 extern rgb_palette palette_buffer;
 
@@ -166,7 +172,7 @@ constexpr int zoom_max = 100;
 // The current view.
 extern float view_pixsize, view_clat, view_clon;
 extern zoom_entry zoom_stack[zoom_max];
-extern int16_t zoom_depth;      // index of the current entry, 0 to 99
+extern int16_t zoom_depth;  // index of the current entry, 0 to 99
 
 // The cursor shared by all commands, and the prune box.
 extern int16_t cursor_x, cursor_y, cursor_step;

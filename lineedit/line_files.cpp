@@ -351,8 +351,10 @@ int16_t write_raw(std::string& name, const std::string& line)
     if (deleted > 0) {
         close_file(deleted_file);
         deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
-        if (deleted_file) vpc::con_printf("Deleted line going into 'skarvel.raw'\n\n");
-        else vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
+        if (deleted_file)
+            vpc::con_printf("Deleted line going into 'skarvel.raw'\n\n");
+        else
+            vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
     }
 
     // 2. the output name, asking before an existing file is replaced, again
@@ -414,7 +416,8 @@ int16_t write_raw(std::string& name, const std::string& line)
             result = -1;
             break;
         }
-        if (!atr) attribute = i + 1;
+        if (!atr)
+            attribute = i + 1;
         else if (original && !binio::read_int32(atr.get(), attribute) && !atr_short_told) {
             vpc::con_printf("\n'%s.atr' ends at segment %d: the later segments keep the last attribute.\n",
                             line.c_str(), i);

@@ -56,17 +56,17 @@ struct working_segment {
 };
 
 // Segment states besides a temp record number (0 or more).
-constexpr int16_t state_in_view = -1;      // unchanged, inside the view of the first plot
-constexpr int16_t state_outside = -2;      // unchanged, outside it
+constexpr int16_t state_in_view = -1;  // unchanged, inside the view of the first plot
+constexpr int16_t state_outside = -2;  // unchanged, outside it
 constexpr int16_t state_deleted = -3;
-constexpr int16_t state_end_marker = -4;   // one past the last segment after the first plot
+constexpr int16_t state_end_marker = -4;  // one past the last segment after the first plot
 
 // ---------------------------------------------------------------- editor state
 
-extern int16_t segment_count;                       // segments of the edited line
-extern int16_t segment_state[max_segments + 1];     // per segment, see the state constants
-extern int32_t temp_offsets[max_temp_records];      // offset of each temp record in "skarvel.tmp"
-extern int16_t temp_count;                          // temp records written
+extern int16_t segment_count;                    // segments of the edited line
+extern int16_t segment_state[max_segments + 1];  // per segment, see the state constants
+extern int32_t temp_offsets[max_temp_records];   // offset of each temp record in "skarvel.tmp"
+extern int16_t temp_count;                       // temp records written
 extern working_segment segment_buffer;
 
 // The shift of the edited line: while shift_count is above 0, shift_dlat and
@@ -86,12 +86,12 @@ void reset_line_state();
 
 // Results of the readers and loaders.
 constexpr int16_t line_ok = 0;
-constexpr int16_t line_short = -1;          // the file ends inside the record
-constexpr int16_t line_negative_count = -2; // a count below 0
-constexpr int16_t line_too_many_points = -3;// more points than the segment buffer holds
-constexpr int16_t line_bad_offset = -4;     // an offset outside the file
-constexpr int16_t line_no_record = -5;      // a temp record number that was never written
-constexpr int16_t line_no_work_file = -6;   // "skarvel.tmp" is not open
+constexpr int16_t line_short = -1;            // the file ends inside the record
+constexpr int16_t line_negative_count = -2;   // a count below 0
+constexpr int16_t line_too_many_points = -3;  // more points than the segment buffer holds
+constexpr int16_t line_bad_offset = -4;       // an offset outside the file
+constexpr int16_t line_no_record = -5;        // a temp record number that was never written
+constexpr int16_t line_no_work_file = -6;     // "skarvel.tmp" is not open
 constexpr int16_t line_write_failed = -7;
 
 // A clause for a message ("the file ends inside it", ...).

@@ -19,16 +19,15 @@ int16_t full_height = 0;
 int16_t menu_divisor = 2;
 
 const rgb_colour builtin_palette[16] = {
-    {0, 0, 0},       {46, 46, 46},   {128, 128, 128}, {191, 191, 191}, {255, 255, 255}, {255, 0, 0},
-    {255, 128, 0},   {191, 191, 0},  {0, 255, 0},     {0, 191, 191},   {40, 40, 255},   {128, 0, 255},
-    {191, 0, 191},   {96, 28, 14},   {0, 20, 60},     {105, 90, 75},
+    {0, 0, 0},     {46, 46, 46},  {128, 128, 128}, {191, 191, 191}, {255, 255, 255}, {255, 0, 0},
+    {255, 128, 0}, {191, 191, 0}, {0, 255, 0},     {0, 191, 191},   {40, 40, 255},   {128, 0, 255},
+    {191, 0, 191}, {96, 28, 14},  {0, 20, 60},     {105, 90, 75},
 };
 rgb_palette palette_buffer{};
 
 float view_min_lat = 0, view_max_lat = 0, view_min_lon = 0, view_max_lon = 0;
 
 namespace {
-
 
 // Projected coordinates farther off than this are clipped before drawing.
 constexpr double near_limit = 8192.0;
@@ -111,8 +110,8 @@ void draw_markers(const line_point* points, int32_t n, int16_t colour)
 
 bool outside_box(const float box[4])
 {
-    return view_max_lon < box[box_min_lon] || view_max_lat < box[box_min_lat] ||
-           view_min_lon > box[box_max_lon] || view_min_lat > box[box_max_lat];
+    return view_max_lon < box[box_min_lon] || view_max_lat < box[box_min_lat] || view_min_lon > box[box_max_lon] ||
+           view_min_lat > box[box_max_lat];
 }
 
 // Reads the count at the head of <line>.bin: the count, or -1.
@@ -209,8 +208,8 @@ void view_window()
 {
     float max_lat = -360, max_lon = -360, min_lat = 360, min_lon = 360;
     const double W = double(screen_width), H = double(screen_height);
-    const double pts[8][2] = {{0, 0}, {0, H / 2}, {0, H}, {320, H}, {W, H}, {W, H / 2}, {W, 0},
-                              {double(screen_width / 2), 0}};
+    const double pts[8][2] = {{0, 0}, {0, H / 2}, {0, H}, {320, H},
+                              {W, H}, {W, H / 2}, {W, 0}, {double(screen_width / 2), 0}};
     double lat = 0, lon = 0, left_lon = 0, right_lon = 0;
     for (int i = 0; i < 8; ++i) {
         cc_xy2ll(pts[i][0], pts[i][1], &lat, &lon);

@@ -82,8 +82,7 @@ int16_t prune_inside(double west, double east, double south, double north)
             position = entry.offset;
             std::copy(entry.box, entry.box + 4, box);
         }
-        if (box[box_min_lon] < west || box[box_max_lon] > east || box[box_min_lat] < south ||
-            box[box_max_lat] > north)
+        if (box[box_min_lon] < west || box[box_max_lon] > east || box[box_min_lat] < south || box[box_max_lat] > north)
             continue;
         plot_segment(segment_buffer, colour_map, colour_map, line.c_str(), position, i);
         ++deleted;
@@ -98,8 +97,7 @@ int16_t prune_inside(double west, double east, double south, double north)
 int16_t prune_lines(int16_t* x, int16_t* y, int16_t* width, int16_t* height, int16_t* step)
 {
     std::vector<uint8_t> save(size_t(2 * (std::max<int>(screen_width, 1) + std::max<int>(screen_height, 1))) + 16);
-    move_box(x, y, width, height, step, screen_width, screen_height, 1, save.data(), colour_marker, colour_marker,
-             128);
+    move_box(x, y, width, height, step, screen_width, screen_height, 1, save.data(), colour_marker, colour_marker, 128);
     double north = 0, east = 0, south = 0, west = 0;
     cc_xy2ll(double(*x + *width), double(*y), &north, &east);
     cc_xy2ll(double(*x), double(*y + *height), &south, &west);

@@ -129,8 +129,7 @@ int16_t load_line_names()
                 return -1;
             }
             if (std::strlen(name) >= size_t(list_width)) {
-                vpc::con_printf("Line file name '%s' is too long (at most %d characters).\n\n", name,
-                                list_width - 1);
+                vpc::con_printf("Line file name '%s' is too long (at most %d characters).\n\n", name, list_width - 1);
                 return -1;
             }
             std::snprintf(list_lines[rows], list_width, "%s", name);
@@ -141,10 +140,7 @@ int16_t load_line_names()
     return rows;
 }
 
-void run_reorder(const char* name)
-{
-    vpc::dos_exec("reorder.exe", {"reorder", name, "p"});
-}
+void run_reorder(const char* name) { vpc::dos_exec("reorder.exe", {"reorder", name, "p"}); }
 
 void finish_run()
 {
@@ -172,10 +168,12 @@ void finish_run()
     if (written < 0) {
         // reorder would rebuild the line files from a text that lacks
         // segments; the work files still hold every change.
-        vpc::con_printf("The line text '%s.raw' was not written in full, so it is not to be processed into binary files.\n",
-                        output_name);
-        vpc::con_printf("The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
-                        "before skarvel is run again, which starts them anew.\n\n");
+        vpc::con_printf(
+            "The line text '%s.raw' was not written in full, so it is not to be processed into binary files.\n",
+            output_name);
+        vpc::con_printf(
+            "The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
+            "before skarvel is run again, which starts them anew.\n\n");
         return;
     }
     vpc::con_printf("Do you want to process '%s.raw' into binary files?  (y or n)\n\n", output_name);
@@ -212,15 +210,9 @@ int skarvel_run(int argc, char** argv)
     if (r < 0) {
         switch (r) {
         case control_no_file: vpc::con_printf("Could not open control file '%s'\n\n", control_path); break;
-        case control_no_colours:
-            vpc::con_printf("Could not find 'begin_color in file '%s'\n\n", control_path);
-            break;
-        case control_no_vectors:
-            vpc::con_printf("Could not find 'begin_vector in file '%s'\n\n", control_path);
-            break;
-        case control_bad_count:
-            vpc::con_printf("Too many vectors in a group in file '%s'\n\n", control_path);
-            break;
+        case control_no_colours: vpc::con_printf("Could not find 'begin_color in file '%s'\n\n", control_path); break;
+        case control_no_vectors: vpc::con_printf("Could not find 'begin_vector in file '%s'\n\n", control_path); break;
+        case control_bad_count: vpc::con_printf("Too many vectors in a group in file '%s'\n\n", control_path); break;
         case control_bad_colour: vpc::con_printf("Bad color name in file '%s'\n\n", control_path); break;
         case control_bad_view:
             vpc::con_printf("Missing or bad pixel size, central lat and lon or graticule spacing\n");

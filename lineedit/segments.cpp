@@ -83,11 +83,9 @@ void point_pixel(const line_point& p, int16_t* x, int16_t* y)
 std::string line_prompt(int16_t segment, int32_t attribute)
 {
     char text[80];
-    std::snprintf(text, sizeof text, "line number %d  attribute %ld:   CHOOSE OPTION:", segment + 1,
-                  long(attribute));
+    std::snprintf(text, sizeof text, "line number %d  attribute %ld:   CHOOSE OPTION:", segment + 1, long(attribute));
     return text;
 }
-
 
 // ---------------------------------------------------------------- marks
 
@@ -375,9 +373,8 @@ int16_t add_segment(int16_t* x, int16_t* y)
     auto draw_rubber = [&] {
         rubber_from = entered.back();
         rubber_to = {*x, *y};
-        rubber_save.assign(size_t(1 + std::max(std::abs(rubber_to.x - rubber_from.x),
-                                               std::abs(rubber_to.y - rubber_from.y))),
-                           0);
+        rubber_save.assign(
+            size_t(1 + std::max(std::abs(rubber_to.x - rubber_from.x), std::abs(rubber_to.y - rubber_from.y))), 0);
         draw_line_save(0, rubber_from.x, rubber_from.y, rubber_to.x, rubber_to.y, rubber_save.data(), colour_marker);
     };
     auto erase_rubber = [&] {

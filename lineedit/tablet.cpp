@@ -149,8 +149,10 @@ bool tablet_map_for(float r, tablet_fit fit, tablet_mapping& m)
         m.offset_y = int16_t((H / w - screen_y) / 2);
     } else {
         const float ax = float(screen_x) / rx, ay = float(screen_y) / ry;
-        if (fit == tablet_fit::round || fit == tablet_fit::draw) w = int32_t(std::min(ax, ay));
-        else w = int32_t(std::max(ax, ay));
+        if (fit == tablet_fit::round || fit == tablet_fit::draw)
+            w = int32_t(std::min(ax, ay));
+        else
+            w = int32_t(std::max(ax, ay));
         w = std::max<int32_t>(w, 1);
         m.offset_x = int16_t((w * W - screen_x) / 2);
         m.offset_y = int16_t((w * H - screen_y) / 2);
@@ -485,8 +487,10 @@ int16_t parse_port_hex(const char* text)
     for (size_t k = 0; ok && k < n; ++k) {
         const char c = text[n - 1 - k];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
         else {
             ok = false;
             break;

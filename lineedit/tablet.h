@@ -49,8 +49,8 @@ enum class tablet_fit {
 };
 
 struct tablet_mapping {
-    int16_t w;        // divisor (shrink) or factor (enlarge)
-    bool shrink;      // the tablet counts more than the screen shows
+    int16_t w;    // divisor (shrink) or factor (enlarge)
+    bool shrink;  // the tablet counts more than the screen shows
     int16_t offset_x;
     int16_t offset_y;
 };

@@ -135,8 +135,8 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     // q carries the rounding of its two terms, C / n and (rho n / a)^2 / n:
     // within a few units of their last place of the pole value it is the
     // pole (the image of a pole lands a hair either side of it).
-    const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(r.C) + rn * rn) /
-                         std::fabs(r.n);
+    const double slack =
+        pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(r.C) + rn * rn) / std::fabs(r.n);
     if (q < -r.qp - slack || q > r.qp + slack) return albers_refused;
     if (q >= r.qp - slack) {
         phi = pole_rad;

@@ -65,8 +65,14 @@ double floor_cone(double n)
 // Clamps a latitude into [-90, 90]; true when it had to.
 bool clamp_lat(double& lat)
 {
-    if (lat > 90.0) { lat = 90.0; return true; }
-    if (lat < -90.0) { lat = -90.0; return true; }
+    if (lat > 90.0) {
+        lat = 90.0;
+        return true;
+    }
+    if (lat < -90.0) {
+        lat = -90.0;
+        return true;
+    }
     return false;
 }
 
@@ -74,9 +80,18 @@ bool clamp_lat(double& lat)
 
 double bound_coord(double v, bool& outside)
 {
-    if (std::isnan(v)) { outside = true; return 0.0; }
-    if (v > map_coord_limit) { outside = true; return map_coord_limit; }
-    if (v < -map_coord_limit) { outside = true; return -map_coord_limit; }
+    if (std::isnan(v)) {
+        outside = true;
+        return 0.0;
+    }
+    if (v > map_coord_limit) {
+        outside = true;
+        return map_coord_limit;
+    }
+    if (v < -map_coord_limit) {
+        outside = true;
+        return -map_coord_limit;
+    }
     return v;
 }
 
@@ -160,9 +175,7 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
         y = (c.clat - lat) * c.scale;
         if (lat > 90.0 || lat < -90.0 || dl > 180.0 || dl < -180.0) outside = true;
         break;
-    default:
-        x = y = 0;
-        return false;
+    default: x = y = 0; return false;
     }
     return !outside;
 }
@@ -212,8 +225,8 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
             double arg = (c.C - r * r) / (2.0 * c.n);
             // The image of a pole lands a few units of the last place of
             // arg's terms either side of +-1: that is the pole.
-            const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(c.C) + r * r) /
-                                 std::fabs(2.0 * c.n);
+            const double slack =
+                pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(c.C) + r * r) / std::fabs(2.0 * c.n);
             if (arg > 1.0 + slack || arg < -1.0 - slack) outside = true;
             if (arg >= 1.0 - slack) arg = 1.0;
             if (arg <= -1.0 + slack) arg = -1.0;
@@ -222,7 +235,10 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         // Past the ends of the cone's sector.
         if (std::fabs(th) > std::fabs(c.n) * 3.14159265358979 + 1e-12) outside = true;
         lon = c.lon0 + th * map_rad_to_deg / c.n;
-        if (std::isnan(lat)) { lat = 0; outside = true; }
+        if (std::isnan(lat)) {
+            lat = 0;
+            outside = true;
+        }
         if (lat > 90.0 + 1e-5 || lat < -90.0 - 1e-5) outside = true;
         clamp_lat(lat);
         break;
@@ -244,9 +260,7 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         }
         break;
     }
-    default:
-        lat = lon = 0;
-        return false;
+    default: lat = lon = 0; return false;
     }
     return !outside;
 }
@@ -301,8 +315,7 @@ bool derive_constants(control& c, const map_params& p, double& hi, double& lo)
         c.lon0 = p.lon0;
         c.scale = map_km_per_degree / c.pixsize;
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (c.type == 's') {
         hi = 180.0;

@@ -53,24 +53,24 @@ inline constexpr int16_t map_bad_params = -4;
 
 // The current window projection. All zero at program start (type 0: unset).
 struct control {
-    char type = 0;             // projection letter of map_type_table; 0 while unset
-    int16_t tnum = 0;          // row of map_type_table holding the letter
+    char type = 0;               // projection letter of map_type_table; 0 while unset
+    int16_t tnum = 0;            // row of map_type_table holding the letter
     const char* name = nullptr;  // that row's name
-    double clat = 0;           // image centre, degrees
+    double clat = 0;             // image centre, degrees
     double clon = 0;
-    double pixsize = 0;        // pixel size in km
-    double scale = 0;          // 's': 6367.4 x 1.8670702 / pixsize; 'l','a': radius in pixels;
-                               // 'p','m','S': pixels per degree
-    double scale2 = 0;         // 'p': pixels per degree of longitude
-    double lon0 = 0;           // central meridian, degrees
-    double x0 = 0;             // subtracted from the projected x to give the window column
-    double y0 = 0;             // subtracted from the projected y to give the window row
-    double F = 0;              // 'l': cone constant F
-    double n = 0;              // 'l', 'a': cone constant n
-    double rho0 = 0;           // 'l', 'a': radius of the centre parallel, km
-    double C = 0;              // 'a': constant C
-    double lat1 = 0;           // 's': +-90; 'p': clat; 'l': standard parallel; 'a': first parallel; 'm': 0
-    double lat2 = 0;           // 'a': second standard parallel
+    double pixsize = 0;  // pixel size in km
+    double scale = 0;    // 's': 6367.4 x 1.8670702 / pixsize; 'l','a': radius in pixels;
+                         // 'p','m','S': pixels per degree
+    double scale2 = 0;   // 'p': pixels per degree of longitude
+    double lon0 = 0;     // central meridian, degrees
+    double x0 = 0;       // subtracted from the projected x to give the window column
+    double y0 = 0;       // subtracted from the projected y to give the window row
+    double F = 0;        // 'l': cone constant F
+    double n = 0;        // 'l', 'a': cone constant n
+    double rho0 = 0;     // 'l', 'a': radius of the centre parallel, km
+    double C = 0;        // 'a': constant C
+    double lat1 = 0;     // 's': +-90; 'p': clat; 'l': standard parallel; 'a': first parallel; 'm': 0
+    double lat2 = 0;     // 'a': second standard parallel
 };
 extern control cc;
 
@@ -78,12 +78,12 @@ extern control cc;
 // the entries it needs: pixsize, clat, clon always; lon0 for 's', 'a', 'S';
 // lat1, lat2 for 'a'.
 struct map_params {
-    double pixsize = 0;        // km
-    double clat = 0;           // centre latitude
-    double clon = 0;           // centre longitude
-    double lon0 = 0;           // central meridian
-    double lat1 = 0;           // first standard parallel
-    double lat2 = 0;           // second standard parallel
+    double pixsize = 0;  // km
+    double clat = 0;     // centre latitude
+    double clon = 0;     // centre longitude
+    double lon0 = 0;     // central meridian
+    double lat1 = 0;     // first standard parallel
+    double lat2 = 0;     // second standard parallel
 };
 
 // The host's on-screen window rectangle: top-left pixel, width, height.
@@ -107,7 +107,7 @@ void reset_mapproj_state();
 struct map_type {
     char name[40];
     char letter;
-    char where[40];            // completes the pixel-size prompt ("at pole", ...)
+    char where[40];  // completes the pixel-size prompt ("at pole", ...)
 };
 inline constexpr int map_type_count = 6;
 // 's' polar stereographic, 'p' modified plate carree, 'm' Mercator,
@@ -151,8 +151,8 @@ void print_map_control(std::FILE* file, int16_t file_flag);
 struct ellipsoid {
     char name[20];
     int16_t year;
-    double a;                  // equatorial radius, m
-    double b;                  // polar radius, m
+    double a;  // equatorial radius, m
+    double b;  // polar radius, m
     char where[100];
 };
 inline constexpr int ellipsoid_count = 10;
@@ -161,17 +161,17 @@ extern const ellipsoid ellipsoid_table[ellipsoid_count];
 // Constants of the ellipsoidal Albers projection, written by albers_setup
 // and read by its conversions; all zero before the first set-up (a == 0).
 struct albers_record {
-    double lat0 = 0;           // origin latitude, radians
-    double lat1 = 0;           // standard parallels, radians
+    double lat0 = 0;  // origin latitude, radians
+    double lat1 = 0;  // standard parallels, radians
     double lat2 = 0;
-    double lon0 = 0;           // central meridian, radians
-    double a = 0;              // equatorial radius, m
-    double e2 = 0;             // eccentricity squared
+    double lon0 = 0;  // central meridian, radians
+    double a = 0;     // equatorial radius, m
+    double e2 = 0;    // eccentricity squared
     double e = 0;
-    double n = 0;              // cone constant
+    double n = 0;  // cone constant
     double C = 0;
-    double rho0 = 0;           // m
-    double qp = 0;             // q at the pole
+    double rho0 = 0;  // m
+    double qp = 0;    // q at the pole
 };
 extern albers_record albers_constants;
 

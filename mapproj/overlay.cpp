@@ -14,7 +14,7 @@
 #include "pc/binio.h"
 
 const char* const map_file_names[map_file_count] = {
-    "coast.dat", "namap.dat", "samap.dat", "eumap.dat", "aimap.dat",
+    "coast.dat", "namap.dat", "samap.dat", "eumap.dat",   "aimap.dat",
     "asmap.dat", "afmap.dat", "anmap.dat", "country.dat", "eus.dat",
 };
 
@@ -113,10 +113,7 @@ void put_label(int16_t colour, const label_place& at, const std::string& text, c
     if (colour > 0) draw_label(colour, int16_t(at.x), int16_t(at.y), text.c_str(), 3, font);
 }
 
-bool too_many_lines(double lo, double hi, double spacing)
-{
-    return !((hi - lo) / spacing <= graticule_line_limit);
-}
+bool too_many_lines(double lo, double hi, double spacing) { return !((hi - lo) / spacing <= graticule_line_limit); }
 
 // Lines a net may draw from `start` in steps of the spacing up to `max`,
 // counted before the loop starts: a spacing below the precision of the
@@ -196,7 +193,7 @@ int16_t window_latlon_extent(double* lat_max_out, double* lat_min_out, double* l
     const window_rect& w = image_window;
     const double left = w.x, right = w.x + w.w - 1, middle = w.x + 0.5 * w.w;
     const double top = w.y, bottom = w.y + w.h - 1, middle_row = w.y + 0.5 * w.h;
-    const double pts[8][2] = {{left, top},        {middle, top},   {right, top},   {left, middle_row},
+    const double pts[8][2] = {{left, top},         {middle, top},  {right, top},     {left, middle_row},
                               {right, middle_row}, {left, bottom}, {middle, bottom}, {right, bottom}};
     double la_max = -1e300, la_min = 1e300, lo_max = -1e300, lo_min = 1e300;
     for (const auto& p : pts) {
@@ -295,8 +292,8 @@ void draw_net(const uint16_t* font, const net_style& st, double spacing, std::FI
     }
 
     // Parallels.
-    const double lat_start = st.fine ? std::trunc(e.lat_min / spacing - 1.0) * spacing
-                                     : std::trunc(e.lat_min / spacing) * spacing;
+    const double lat_start =
+        st.fine ? std::trunc(e.lat_min / spacing - 1.0) * spacing : std::trunc(e.lat_min / spacing) * spacing;
     const double u = std::trunc((e.lon_min + e.lon_max) / spacing * 0.5);
     const double label_lon = st.fine ? (u + 0.5) * spacing : std::trunc(std::trunc(u * spacing) + 0.5 * spacing);
     const int64_t parallels = line_bound(lat_start, e.lat_max, spacing);
@@ -313,8 +310,7 @@ void draw_net(const uint16_t* font, const net_style& st, double spacing, std::FI
                 put_label(st.label_colour, at, text, font);
                 if (out != nullptr) {
                     std::fprintf(out, "%s  %d %d\n", text.c_str(), int(at.x), int(at.y));
-                    std::fprintf(out, "1\n%4d %4d  %4d %4d//\n", int(w.x), int(at.y), int(w.x + w.w - 1),
-                                 int(at.y));
+                    std::fprintf(out, "1\n%4d %4d  %4d %4d//\n", int(w.x), int(at.y), int(w.x + w.w - 1), int(at.y));
                 }
             }
             continue;

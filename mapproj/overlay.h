@@ -14,8 +14,8 @@ inline constexpr int map_file_count = 10;
 extern const char* const map_file_names[map_file_count];
 
 // Result codes of the overlays besides 1.
-inline constexpr int16_t overlay_no_file = -1;     // a map file is missing or unreadable
-inline constexpr int16_t overlay_bad_args = -3;    // unusable spacing, map number out of range
+inline constexpr int16_t overlay_no_file = -1;       // a map file is missing or unreadable
+inline constexpr int16_t overlay_bad_args = -3;      // unusable spacing, map number out of range
 inline constexpr int16_t overlay_write_failed = -4;  // "graticul.out" or "submap.dat" not written
 
 // 1 when the position lies in the window (both edges included), else 0.

@@ -20,10 +20,7 @@ inline void count_write()
     }
 }
 
-inline uint32_t linear(uint16_t seg, uint16_t off)
-{
-    return (uint32_t(seg) << 4) + off;
-}
+inline uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
 
 constexpr uint32_t video_first = 0xA0000;
 constexpr uint32_t video_last = 0xC00FF;
@@ -115,10 +112,7 @@ void poke_block(uint16_t seg, uint16_t off, const uint8_t* bytes, size_t count)
     }
 }
 
-uint16_t peek(uint16_t seg, uint16_t off)
-{
-    return uint16_t(peekb(seg, off) | (peekb(seg, uint16_t(off + 1)) << 8));
-}
+uint16_t peek(uint16_t seg, uint16_t off) { return uint16_t(peekb(seg, off) | (peekb(seg, uint16_t(off + 1)) << 8)); }
 
 void poke(uint16_t seg, uint16_t off, uint16_t value)
 {
@@ -129,7 +123,10 @@ void poke(uint16_t seg, uint16_t off, uint16_t value)
 void int86(int intno, regs& r)
 {
     switch (intno) {
-    case 0x10: dev::video_int10(r); count_write(); break;
+    case 0x10:
+        dev::video_int10(r);
+        count_write();
+        break;
     case 0x33: dev::mouse_int33(r); break;
     default: break;
     }

@@ -19,8 +19,10 @@ std::string captured;
 void emit(const std::string& s)
 {
     if (s.empty()) return;
-    if (capturing) captured += s;
-    else std::fwrite(s.data(), 1, s.size(), stdout);
+    if (capturing)
+        captured += s;
+    else
+        std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
 void transcript_put(char c)

@@ -60,7 +60,8 @@ void uart_out(uint16_t port, uint8_t value);
 void uart_reset_from_settings();
 void uart_shutdown();
 
-// ---------------------------------------------------------------- keyboard, mouse, front ends (frontend*.cpp, input*.cpp)
+// ---------------------------------------------------------------- keyboard, mouse, front ends (frontend*.cpp,
+// input*.cpp)
 
 // The BIOS keyboard queue.
 void key_push(uint8_t ascii, uint8_t scan);

@@ -28,8 +28,8 @@ constexpr int drive_count = 26;
 constexpr int drive_c = 2;
 
 struct drive_state {
-    std::string root;               // host directory; empty: no disk
-    std::vector<std::string> cwd;   // current directory below the root, in host case
+    std::string root;              // host directory; empty: no disk
+    std::vector<std::string> cwd;  // current directory below the root, in host case
 };
 
 struct dos_state {
@@ -46,10 +46,7 @@ void ensure_ready()
     if (!dos.ready) dev::dos_reset_from_settings();
 }
 
-char upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool equal_nocase(std::string_view a, std::string_view b)
 {
@@ -192,10 +189,7 @@ uint32_t clamp_size(off_t size)
     return uint32_t(size);
 }
 
-bool local_time(std::time_t t, std::tm& out)
-{
-    return ::localtime_r(&t, &out) != nullptr;
-}
+bool local_time(std::time_t t, std::tm& out) { return ::localtime_r(&t, &out) != nullptr; }
 
 bool ends_with_nocase(std::string_view s, std::string_view tail)
 {

@@ -21,8 +21,8 @@ front_end current_fe = front_end::headless;
 input_source current_source = input_source::none;
 
 // ---- the guards
-constexpr unsigned max_end_reads = 1000;     // key reads at the end of input before the run ends
-constexpr unsigned idle_kbhit_polls = 10000; // empty kbhit polls without drawing that mean "waiting"
+constexpr unsigned max_end_reads = 1000;      // key reads at the end of input before the run ends
+constexpr unsigned idle_kbhit_polls = 10000;  // empty kbhit polls without drawing that mean "waiting"
 unsigned end_reads = 0;
 unsigned idle_polls = 0;
 uint64_t idle_generation = 0;
@@ -77,17 +77,22 @@ int get_byte(int timeout_ms = -1)
 {
     const int b = peek_byte(timeout_ms);
     if (b >= 0) {
-        if (use_text) ++text_pos;
-        else ++in_pos;
+        if (use_text)
+            ++text_pos;
+        else
+            ++in_pos;
     }
     return b;
 }
 
 void push_char(int b)
 {
-    if (b == '\r' || b == '\n') dev::key_push(13, 0x1C);
-    else if (b == 127 || b == 8) dev::key_push(8, 0x0E);
-    else dev::key_push(uint8_t(b), scan_of_char(uint8_t(b)));
+    if (b == '\r' || b == '\n')
+        dev::key_push(13, 0x1C);
+    else if (b == 127 || b == 8)
+        dev::key_push(8, 0x0E);
+    else
+        dev::key_push(uint8_t(b), scan_of_char(uint8_t(b)));
 }
 
 // One key from a pipe or file. A line end alone (LF, CR or CR LF) is Enter;
@@ -150,14 +155,24 @@ bool sequence_key(int final, int number, uint8_t& scan)
     default: return false;
     }
     switch (number) {
-    case 1: case 7: scan = 0x47; return true;
+    case 1:
+    case 7: scan = 0x47; return true;
     case 2: scan = 0x52; return true;
     case 3: scan = 0x53; return true;
-    case 4: case 8: scan = 0x4F; return true;
+    case 4:
+    case 8: scan = 0x4F; return true;
     case 5: scan = 0x49; return true;
     case 6: scan = 0x51; return true;
-    case 11: case 12: case 13: case 14: case 15: scan = uint8_t(0x3B + number - 11); return true;
-    case 17: case 18: case 19: case 20: case 21: scan = uint8_t(0x40 + number - 17); return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: scan = uint8_t(0x3B + number - 11); return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: scan = uint8_t(0x40 + number - 17); return true;
     default: return false;
     }
 }
@@ -362,8 +377,10 @@ void kbhit_empty()
         }
         return;
     case input_source::window:
-        if (waiting) window_pump(10);
-        else if (due(last_check, 5)) window_pump(0);
+        if (waiting)
+            window_pump(10);
+        else if (due(last_check, 5))
+            window_pump(0);
         return;
     }
 }

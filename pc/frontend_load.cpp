@@ -15,18 +15,10 @@ namespace vpc::fe {
 namespace {
 
 const window_host host = {
-    mouse_state,
-    mouse_virtual_size_of,
-    current_mode,
-    source,
-    scan_of_char,
-    program_name,
-    pc_exit,
-    dev::video_render,
-    dev::video_generation,
-    dev::key_push,
-    dev::mouse_host_move,
-    dev::mouse_host_button,
+    mouse_state,   mouse_virtual_size_of, current_mode,
+    source,        scan_of_char,          program_name,
+    pc_exit,       dev::video_render,     dev::video_generation,
+    dev::key_push, dev::mouse_host_move,  dev::mouse_host_button,
 };
 
 std::string program_dir()

@@ -19,8 +19,10 @@ bool module_loaded(std::string& why)
 {
     if (!load_tried) {
         load_tried = true;
-        if (!loader) load_failure = "this program has no window front end";
-        else if (!loader(module, load_failure)) module = window_module{};
+        if (!loader)
+            load_failure = "this program has no window front end";
+        else if (!loader(module, load_failure))
+            module = window_module{};
     }
     if (module.window) return true;
     why = load_failure;
@@ -33,10 +35,7 @@ void plug_window_loader(window_module_loader load) { loader = load; }
 
 bool window_available(std::string& why) { return module_loaded(why); }
 
-bool window_open(int scale, std::string& why)
-{
-    return module_loaded(why) && module.window->open(scale, why);
-}
+bool window_open(int scale, std::string& why) { return module_loaded(why) && module.window->open(scale, why); }
 
 // The calls below only act on a window that was opened, so they never load
 // the module themselves.

@@ -16,10 +16,10 @@ struct sdl_window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int tex_w = 0, tex_h = 0;    // the picture's own size
-    int scale_setting = 0;       // VPC_SCALE, 0 = fit the host screen
-    bool wanted = false;         // opened once: reopened after a failed program replacement
-    bool dirty = true;           // redraw even when the picture did not change
+    int tex_w = 0, tex_h = 0;  // the picture's own size
+    int scale_setting = 0;     // VPC_SCALE, 0 = fit the host screen
+    bool wanted = false;       // opened once: reopened after a failed program replacement
+    bool dirty = true;         // redraw even when the picture did not change
     uint64_t shown_generation = ~uint64_t(0);
     mouse_view shown_pointer;
     std::chrono::steady_clock::time_point last_present;
@@ -71,16 +71,14 @@ bool fit_window()
     sw.tex_h = sw.frame.height;
     const int s = fit_scale(sw.tex_w, sw.tex_h);
     SDL_SetWindowSize(sw.window, sw.tex_w * s, sw.tex_h * s);
-    sw.texture = SDL_CreateTexture(sw.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, sw.tex_w,
-                                   sw.tex_h);
+    sw.texture = SDL_CreateTexture(sw.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, sw.tex_w, sw.tex_h);
     return sw.texture != nullptr;
 }
 
 // The pointer: an arrow, 'X' black outline, 'o' white inside.
 constexpr const char* arrow[] = {
-    "X",         "XX",        "XoX",       "XooX",      "XoooX",     "XooooX",    "XoooooX",
-    "XooooooX",  "XoooooooX", "XooooooooX", "XoooooXXXX", "XooXooX",   "XoX XooX",  "XX  XooX",
-    "X    XooX", "     XooX", "      XX",
+    "X",          "XX",         "XoX",     "XooX",     "XoooX",    "XooooX",    "XoooooX",   "XooooooX", "XoooooooX",
+    "XooooooooX", "XoooooXXXX", "XooXooX", "XoX XooX", "XX  XooX", "X    XooX", "     XooX", "      XX",
 };
 
 void draw_pointer(std::vector<uint8_t>& rgb, int w, int h, const mouse_view& m)
@@ -156,12 +154,12 @@ void key_down(const SDL_KeyboardEvent& k)
         uint8_t ascii, scan;
     };
     static const special specials[] = {
-        {SDLK_RETURN, 13, 0x1C}, {SDLK_KP_ENTER, 13, 0x1C}, {SDLK_ESCAPE, 27, 0x01}, {SDLK_BACKSPACE, 8, 0x0E},
-        {SDLK_TAB, 9, 0x0F},     {SDLK_UP, 0, 0x48},        {SDLK_DOWN, 0, 0x50},    {SDLK_LEFT, 0, 0x4B},
-        {SDLK_RIGHT, 0, 0x4D},   {SDLK_HOME, 0, 0x47},      {SDLK_END, 0, 0x4F},     {SDLK_PAGEUP, 0, 0x49},
-        {SDLK_PAGEDOWN, 0, 0x51}, {SDLK_INSERT, 0, 0x52},   {SDLK_DELETE, 0, 0x53},  {SDLK_F1, 0, 0x3B},
-        {SDLK_F2, 0, 0x3C},      {SDLK_F3, 0, 0x3D},        {SDLK_F4, 0, 0x3E},      {SDLK_F5, 0, 0x3F},
-        {SDLK_F6, 0, 0x40},      {SDLK_F7, 0, 0x41},        {SDLK_F8, 0, 0x42},      {SDLK_F9, 0, 0x43},
+        {SDLK_RETURN, 13, 0x1C},  {SDLK_KP_ENTER, 13, 0x1C}, {SDLK_ESCAPE, 27, 0x01}, {SDLK_BACKSPACE, 8, 0x0E},
+        {SDLK_TAB, 9, 0x0F},      {SDLK_UP, 0, 0x48},        {SDLK_DOWN, 0, 0x50},    {SDLK_LEFT, 0, 0x4B},
+        {SDLK_RIGHT, 0, 0x4D},    {SDLK_HOME, 0, 0x47},      {SDLK_END, 0, 0x4F},     {SDLK_PAGEUP, 0, 0x49},
+        {SDLK_PAGEDOWN, 0, 0x51}, {SDLK_INSERT, 0, 0x52},    {SDLK_DELETE, 0, 0x53},  {SDLK_F1, 0, 0x3B},
+        {SDLK_F2, 0, 0x3C},       {SDLK_F3, 0, 0x3D},        {SDLK_F4, 0, 0x3E},      {SDLK_F5, 0, 0x3F},
+        {SDLK_F6, 0, 0x40},       {SDLK_F7, 0, 0x41},        {SDLK_F8, 0, 0x42},      {SDLK_F9, 0, 0x43},
         {SDLK_F10, 0, 0x44},
     };
     for (const special& s : specials)
@@ -172,8 +170,8 @@ void key_down(const SDL_KeyboardEvent& k)
     // The keypad without Num Lock is the cursor block; with it, its digits
     // arrive as text input.
     static const special keypad[] = {
-        {SDLK_KP_8, 0, 0x48}, {SDLK_KP_2, 0, 0x50}, {SDLK_KP_4, 0, 0x4B}, {SDLK_KP_6, 0, 0x4D},
-        {SDLK_KP_7, 0, 0x47}, {SDLK_KP_1, 0, 0x4F}, {SDLK_KP_9, 0, 0x49}, {SDLK_KP_3, 0, 0x51},
+        {SDLK_KP_8, 0, 0x48}, {SDLK_KP_2, 0, 0x50},      {SDLK_KP_4, 0, 0x4B}, {SDLK_KP_6, 0, 0x4D},
+        {SDLK_KP_7, 0, 0x47}, {SDLK_KP_1, 0, 0x4F},      {SDLK_KP_9, 0, 0x49}, {SDLK_KP_3, 0, 0x51},
         {SDLK_KP_0, 0, 0x52}, {SDLK_KP_PERIOD, 0, 0x53},
     };
     if (!(mod & KMOD_NUM))
@@ -184,16 +182,17 @@ void key_down(const SDL_KeyboardEvent& k)
             }
     if (sym >= SDLK_a && sym <= SDLK_z) {
         const uint8_t scan = host->scan_of_char(uint8_t(sym));
-        if (mod & KMOD_ALT) host->key_push(0, scan);
-        else if (mod & KMOD_CTRL) host->key_push(uint8_t(sym - SDLK_a + 1), scan);
+        if (mod & KMOD_ALT)
+            host->key_push(0, scan);
+        else if (mod & KMOD_CTRL)
+            host->key_push(uint8_t(sym - SDLK_a + 1), scan);
     }
     // Other characters arrive as text input.
 }
 
 void handle(const SDL_Event& ev)
 {
-    if (ev.type == SDL_QUIT ||
-        (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+    if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
         host->exit(0);
     }
     if (ev.type == SDL_WINDOWEVENT) {
@@ -214,8 +213,10 @@ void handle(const SDL_Event& ev)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         host_pointer(ev.button.x, ev.button.y);
-        if (ev.button.button == SDL_BUTTON_LEFT) host->mouse_host_button(0, ev.type == SDL_MOUSEBUTTONDOWN);
-        else if (ev.button.button == SDL_BUTTON_RIGHT) host->mouse_host_button(1, ev.type == SDL_MOUSEBUTTONDOWN);
+        if (ev.button.button == SDL_BUTTON_LEFT)
+            host->mouse_host_button(0, ev.type == SDL_MOUSEBUTTONDOWN);
+        else if (ev.button.button == SDL_BUTTON_RIGHT)
+            host->mouse_host_button(1, ev.type == SDL_MOUSEBUTTONDOWN);
         break;
     default: break;
     }
@@ -232,8 +233,8 @@ bool create(std::string& why)
     render_frame();
     const int s = fit_scale(sw.frame.width, sw.frame.height);
     std::string title = host->program_name();
-    sw.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 sw.frame.width * s, sw.frame.height * s, 0);
+    sw.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, sw.frame.width * s,
+                                 sw.frame.height * s, 0);
     if (sw.window) sw.renderer = SDL_CreateRenderer(sw.window, -1, 0);
     if (sw.window && !sw.renderer) sw.renderer = SDL_CreateRenderer(sw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sw.window || !sw.renderer) {
@@ -335,9 +336,8 @@ const window_ops sdl_ops = {open_window, close_window, pump, present, capture, w
 
 // The module's entry: the window and the PNG writer and reader, for a
 // program built with the same interface.
-extern "C" __attribute__((visibility("default"))) bool vpc_window_module(int version,
-                                                                        const vpc::fe::window_host* host,
-                                                                        vpc::fe::window_module* out)
+extern "C" __attribute__((visibility("default"))) bool vpc_window_module(int version, const vpc::fe::window_host* host,
+                                                                         vpc::fe::window_module* out)
 {
     if (version != vpc::fe::window_module_version || !host || !out) return false;
     vpc::fe::host = host;

@@ -20,13 +20,11 @@ struct named_key {
 };
 
 constexpr named_key named_keys[] = {
-    {"Enter", 13, 0x1C},  {"Esc", 27, 0x01},    {"Backspace", 8, 0x0E}, {"Tab", 9, 0x0F},
-    {"Space", 32, 0x39},  {"Up", 0, 0x48},      {"Down", 0, 0x50},      {"Left", 0, 0x4B},
-    {"Right", 0, 0x4D},   {"Home", 0, 0x47},    {"End", 0, 0x4F},       {"PgUp", 0, 0x49},
-    {"PgDn", 0, 0x51},    {"Ins", 0, 0x52},     {"Del", 0, 0x53},       {"F1", 0, 0x3B},
-    {"F2", 0, 0x3C},      {"F3", 0, 0x3D},      {"F4", 0, 0x3E},        {"F5", 0, 0x3F},
-    {"F6", 0, 0x40},      {"F7", 0, 0x41},      {"F8", 0, 0x42},        {"F9", 0, 0x43},
-    {"F10", 0, 0x44},
+    {"Enter", 13, 0x1C}, {"Esc", 27, 0x01}, {"Backspace", 8, 0x0E}, {"Tab", 9, 0x0F},   {"Space", 32, 0x39},
+    {"Up", 0, 0x48},     {"Down", 0, 0x50}, {"Left", 0, 0x4B},      {"Right", 0, 0x4D}, {"Home", 0, 0x47},
+    {"End", 0, 0x4F},    {"PgUp", 0, 0x49}, {"PgDn", 0, 0x51},      {"Ins", 0, 0x52},   {"Del", 0, 0x53},
+    {"F1", 0, 0x3B},     {"F2", 0, 0x3C},   {"F3", 0, 0x3D},        {"F4", 0, 0x3E},    {"F5", 0, 0x3F},
+    {"F6", 0, 0x40},     {"F7", 0, 0x41},   {"F8", 0, 0x42},        {"F9", 0, 0x43},    {"F10", 0, 0x44},
 };
 
 bool same_ignoring_case(const std::string& a, const char* b)

@@ -17,8 +17,8 @@ struct button_log {
 struct mouse_driver {
     bool installed = true;
     int x = 320, y = 100;
-    int buttons = 0;       // bit 0 left, bit 1 right
-    int show_counter = -1; // the pointer shows at 0
+    int buttons = 0;        // bit 0 left, bit 1 right
+    int show_counter = -1;  // the pointer shows at 0
     int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
     button_log presses[2], releases[2];
 };

@@ -68,7 +68,8 @@ bool png_write_stored(const std::string& path, const dev::screen_image& img, std
     raw.reserve((row + 1) * size_t(img.height));
     for (int y = 0; y < img.height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), img.rgb.begin() + ptrdiff_t(row * size_t(y)), img.rgb.begin() + ptrdiff_t(row * size_t(y + 1)));
+        raw.insert(raw.end(), img.rgb.begin() + ptrdiff_t(row * size_t(y)),
+                   img.rgb.begin() + ptrdiff_t(row * size_t(y + 1)));
     }
     std::vector<uint8_t> z = {0x78, 0x01};
     z.reserve(raw.size() + raw.size() / 65535 * 5 + 16);

@@ -202,8 +202,8 @@ void script_ended()
 {
     std::fflush(stdout);
     if (last_line > 0)
-        std::fprintf(stderr, "%s: the script ended (after line %d) while the program waits for input\n",
-                     program_name(), last_line);
+        std::fprintf(stderr, "%s: the script ended (after line %d) while the program waits for input\n", program_name(),
+                     last_line);
     else
         std::fprintf(stderr, "%s: the script ended while the program waits for input\n", program_name());
     pc_exit(status_input_ended);

@@ -35,10 +35,7 @@ std::string setting(const char* var)
 constexpr int status_bad_setting = 2;
 constexpr int status_no_display = 1;
 
-bool display_named()
-{
-    return !setting("DISPLAY").empty() || !setting("WAYLAND_DISPLAY").empty();
-}
+bool display_named() { return !setting("DISPLAY").empty() || !setting("WAYLAND_DISPLAY").empty(); }
 
 }  // namespace
 
@@ -115,12 +112,18 @@ void pc_start(program_kind kind, const char* program_name)
 
     // ---- the front end. A console program never opens a window.
     front_end f;
-    if (display == "window") f = front_end::window;
-    else if (display == "terminal") f = front_end::terminal;
-    else if (display == "headless") f = front_end::headless;
-    else if (!script.empty()) f = front_end::headless;
-    else if (kind == program_kind::graphics && display_named()) f = front_end::window;
-    else f = front_end::terminal;
+    if (display == "window")
+        f = front_end::window;
+    else if (display == "terminal")
+        f = front_end::terminal;
+    else if (display == "headless")
+        f = front_end::headless;
+    else if (!script.empty())
+        f = front_end::headless;
+    else if (kind == program_kind::graphics && display_named())
+        f = front_end::window;
+    else
+        f = front_end::terminal;
     if (kind == program_kind::console && f == front_end::window)
         f = script.empty() ? front_end::terminal : front_end::headless;
     if (kind == program_kind::graphics && f == front_end::terminal)
@@ -138,9 +141,12 @@ void pc_start(program_kind kind, const char* program_name)
     fe::register_shutdown();
 
     fe::input_source src = fe::input_source::none;
-    if (!script.empty()) src = fe::input_source::script;
-    else if (f == front_end::window) src = fe::input_source::window;
-    else if (f == front_end::terminal) src = ::isatty(0) ? fe::input_source::tty : fe::input_source::stream;
+    if (!script.empty())
+        src = fe::input_source::script;
+    else if (f == front_end::window)
+        src = fe::input_source::window;
+    else if (f == front_end::terminal)
+        src = ::isatty(0) ? fe::input_source::tty : fe::input_source::stream;
     fe::select(f, src);
 
     if (f == front_end::window) {

@@ -11,7 +11,8 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 }  // namespace
 
-int text_scanner::get() {
+int text_scanner::get()
+{
     if (at_end || !file) return EOF;
     int c = std::fgetc(file);
     if (c == EOF || c == 0x1A) {
@@ -22,13 +23,15 @@ int text_scanner::get() {
     return c;
 }
 
-int text_scanner::peek() {
+int text_scanner::peek()
+{
     int c = get();
     if (c != EOF) std::ungetc(c, file);
     return c;
 }
 
-bool text_scanner::word(std::string& w, size_t limit) {
+bool text_scanner::word(std::string& w, size_t limit)
+{
     w.clear();
     too_long = false;
     int c = get();
@@ -46,7 +49,8 @@ bool text_scanner::word(std::string& w, size_t limit) {
     return true;
 }
 
-bool text_scanner::line(std::string& l) {
+bool text_scanner::line(std::string& l)
+{
     l.clear();
     too_long = false;
     int c = get();
@@ -63,12 +67,14 @@ bool text_scanner::line(std::string& l) {
     return true;
 }
 
-void text_scanner::skip_line() {
+void text_scanner::skip_line()
+{
     int c = get();
     while (c != EOF && c != '\n') c = get();
 }
 
-bool text_scanner::integer(long& v) {
+bool text_scanner::integer(long& v)
+{
     int c = peek();
     while (c != EOF && is_space(c)) {
         get();
@@ -92,13 +98,15 @@ bool text_scanner::integer(long& v) {
     return long_from(digits, v);
 }
 
-void text_scanner::rewind() {
+void text_scanner::rewind()
+{
     if (!file) return;
     std::rewind(file);
     at_end = false;
 }
 
-bool same_word(std::string_view a, std::string_view b) {
+bool same_word(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -106,7 +114,8 @@ bool same_word(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool long_from(std::string_view w, long& v) {
+bool long_from(std::string_view w, long& v)
+{
     size_t i = 0;
     if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
     if (i >= w.size() || !std::isdigit(static_cast<unsigned char>(w[i]))) return false;
@@ -116,7 +125,8 @@ bool long_from(std::string_view w, long& v) {
     return true;
 }
 
-bool real_from(std::string_view w, double& v) {
+bool real_from(std::string_view w, double& v)
+{
     // Decimal notation only: a sign, digits and a point, an exponent.
     size_t i = 0;
     if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
@@ -129,7 +139,8 @@ bool real_from(std::string_view w, double& v) {
 }
 
 namespace {
-std::string_view after_space(std::string_view l) {
+std::string_view after_space(std::string_view l)
+{
     size_t i = 0;
     while (i < l.size() && is_space(static_cast<unsigned char>(l[i]))) ++i;
     l.remove_prefix(i);

@@ -17,7 +17,7 @@ constexpr size_t scan_no_limit = size_t(-1);
 
 struct text_scanner {
     std::FILE* file = nullptr;
-    bool at_end = false;  // the end of the file or a Ctrl-Z was reached
+    bool at_end = false;    // the end of the file or a Ctrl-Z was reached
     bool too_long = false;  // the last word or line exceeded its limit
 
     explicit text_scanner(std::FILE* f) : file(f) {}
@@ -52,12 +52,16 @@ bool long_from_line(std::string_view l, long& v);
 bool real_from_line(std::string_view l, double& v);
 
 // The low 16 bits of a value read for a 16-bit field.
-inline int16_t low16(long v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(v) & 0xFFFFu)); }
+inline int16_t low16(long v)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(v) & 0xFFFFu));
+}
 
 // Copies text into a fixed field of N characters (N - 1 and the terminator);
 // false, leaving the field untouched, when it does not fit.
 template <size_t N>
-bool set_field(char (&field)[N], std::string_view text) {
+bool set_field(char (&field)[N], std::string_view text)
+{
     if (text.size() > N - 1) return false;
     text.copy(field, text.size());
     field[text.size()] = '\0';

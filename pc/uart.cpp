@@ -45,8 +45,8 @@ constexpr uint8_t lcr_dlab = 0x80, lcr_break = 0x40, lcr_stick = 0x20, lcr_even 
                   lcr_stop2 = 0x04;
 constexpr uint8_t mcr_dtr = 0x01, mcr_rts = 0x02, mcr_out1 = 0x04, mcr_out2 = 0x08, mcr_loop = 0x10;
 constexpr uint8_t lsr_dr = 0x01, lsr_oe = 0x02, lsr_thre = 0x20, lsr_temt = 0x40;
-constexpr uint8_t msr_dcts = 0x01, msr_ddsr = 0x02, msr_teri = 0x04, msr_ddcd = 0x08, msr_cts = 0x10,
-                  msr_dsr = 0x20, msr_ri = 0x40, msr_dcd = 0x80;
+constexpr uint8_t msr_dcts = 0x01, msr_ddsr = 0x02, msr_teri = 0x04, msr_ddcd = 0x08, msr_cts = 0x10, msr_dsr = 0x20,
+                  msr_ri = 0x40, msr_dcd = 0x80;
 constexpr uint8_t ier_rx = 0x01, ier_thre = 0x02, ier_lsr = 0x04, ier_msr = 0x08;
 
 struct uart {
@@ -62,9 +62,9 @@ struct uart {
     bool thre_pending = false;
 
     std::deque<uint8_t> rx, tx;
-    unsigned empty_polls = 0;  // polls in a row that found nothing
+    unsigned empty_polls = 0;    // polls in a row that found nothing
     int64_t empty_since_ns = 0;  // when the first of them was made
-    int applied_format = -1;  // LCR bits 0-5 and divisor last given to the host
+    int applied_format = -1;     // LCR bits 0-5 and divisor last given to the host
     int applied_divisor = -1;
 };
 
@@ -138,10 +138,9 @@ speed_t speed_of(long baud)
     static constexpr struct {
         long baud;
         speed_t speed;
-    } table[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
-                 {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-                 {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
-                 {57600, B57600}, {115200, B115200}};
+    } table[] = {{50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},      {200, B200},
+                 {300, B300},   {600, B600},     {1200, B1200},   {1800, B1800},   {2400, B2400},    {4800, B4800},
+                 {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
     // The nearest standard rate by ratio.
     speed_t best = B9600;
     double best_ratio = 1e30;
@@ -312,8 +311,8 @@ void open_port(int number, const std::string& device, uint16_t base)
 {
     for (const uart& u : ports) {
         if (u.base == base) {
-            std::fprintf(stderr, "vpc: VPC_COM%d: base %X is taken by COM%d; COM%d is absent\n", number, base,
-                         u.number, number);
+            std::fprintf(stderr, "vpc: VPC_COM%d: base %X is taken by COM%d; COM%d is absent\n", number, base, u.number,
+                         number);
             return;
         }
     }
@@ -372,10 +371,7 @@ void uart_line_settings(uint8_t lcr, uint16_t divisor, termios& t)
     }
 }
 
-bool uart_claims_port(uint16_t port)
-{
-    return port_of(port) != nullptr;
-}
+bool uart_claims_port(uint16_t port) { return port_of(port) != nullptr; }
 
 uint8_t uart_in(uint16_t port)
 {

@@ -37,7 +37,11 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks ati_hooks = {
-    .reset = reset, .claims_port = claims, .port_in = port_in, .port_out = port_out, .banks = banks,
+    .reset = reset,
+    .claims_port = claims,
+    .port_in = port_in,
+    .port_out = port_out,
+    .banks = banks,
 };
 
 }  // namespace vpc::dev::video

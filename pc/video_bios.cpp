@@ -252,9 +252,7 @@ void video_int10(regs& r)
         }
         return;
     case 0x06:
-    case 0x07:
-        scroll(r.ah() == 0x06, r.al(), r.ch(), r.cl(), r.dh(), r.dl(), r.bh());
-        return;
+    case 0x07: scroll(r.ah() == 0x06, r.al(), r.ch(), r.cl(), r.dh(), r.dl(), r.bh()); return;
     case 0x08: {
         const uint8_t page = r.bh() & 7;
         if (text()) {
@@ -267,12 +265,8 @@ void video_int10(regs& r)
         return;
     }
     case 0x09:
-    case 0x0A:
-        write_chars(r.bh() & 7, r.al(), r.bl(), r.cx, r.ah() == 0x09 || !text());
-        return;
-    case 0x0E:
-        teletype(r.al(), r.bl());
-        return;
+    case 0x0A: write_chars(r.bh() & 7, r.al(), r.bl(), r.cx, r.ah() == 0x09 || !text()); return;
+    case 0x0E: teletype(r.al(), r.bl()); return;
     case 0x0F:
         r.set_al(current_mode().number);
         r.set_ah(current_mode().columns);

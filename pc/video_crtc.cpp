@@ -9,10 +9,7 @@ namespace vpc::dev::video {
 namespace {
 crtc_registers c;
 
-uint16_t crtc_base()
-{
-    return (profile().colour && (c.misc_output & 1)) ? 0x3D0 : 0x3B0;
-}
+uint16_t crtc_base() { return (profile().colour && (c.misc_output & 1)) ? 0x3D0 : 0x3B0; }
 }  // namespace
 
 const crtc_registers& crtc_state() { return c; }
@@ -43,15 +40,9 @@ void crtc_write(uint8_t index, uint8_t value)
     c.reg[index] = value;
 }
 
-uint16_t crtc_start_address()
-{
-    return uint16_t((c.reg[crtc_reg::start_high] << 8) | c.reg[crtc_reg::start_low]);
-}
+uint16_t crtc_start_address() { return uint16_t((c.reg[crtc_reg::start_high] << 8) | c.reg[crtc_reg::start_low]); }
 
-uint16_t crtc_cursor_address()
-{
-    return uint16_t((c.reg[crtc_reg::cursor_high] << 8) | c.reg[crtc_reg::cursor_low]);
-}
+uint16_t crtc_cursor_address() { return uint16_t((c.reg[crtc_reg::cursor_high] << 8) | c.reg[crtc_reg::cursor_low]); }
 
 uint8_t misc_output() { return c.misc_output; }
 
@@ -102,9 +93,12 @@ void crtc_out(uint16_t port, uint8_t value)
         return;
     }
     const uint16_t rel = uint16_t(port - crtc_base());
-    if (rel == 4) c.index = value;
-    else if (rel == 5) crtc_write(c.index, value);
-    else if (rel == 0xA) c.feature_control = value;
+    if (rel == 4)
+        c.index = value;
+    else if (rel == 5)
+        crtc_write(c.index, value);
+    else if (rel == 0xA)
+        c.feature_control = value;
 }
 
 }  // namespace vpc::dev::video

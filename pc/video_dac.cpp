@@ -21,12 +21,12 @@ void hue_block(int first, const uint8_t (&level)[5])
         dac.rgb[i][2] = b;
         ++i;
     };
-    for (int k = 0; k < 4; ++k) put(level[k], lo, hi);       // blue to magenta
-    for (int k = 4; k > 0; --k) put(hi, lo, level[k]);       // magenta to red
-    for (int k = 0; k < 4; ++k) put(hi, level[k], lo);       // red to yellow
-    for (int k = 4; k > 0; --k) put(level[k], hi, lo);       // yellow to green
-    for (int k = 0; k < 4; ++k) put(lo, hi, level[k]);       // green to cyan
-    for (int k = 4; k > 0; --k) put(lo, level[k], hi);       // cyan to blue
+    for (int k = 0; k < 4; ++k) put(level[k], lo, hi);  // blue to magenta
+    for (int k = 4; k > 0; --k) put(hi, lo, level[k]);  // magenta to red
+    for (int k = 0; k < 4; ++k) put(hi, level[k], lo);  // red to yellow
+    for (int k = 4; k > 0; --k) put(level[k], hi, lo);  // yellow to green
+    for (int k = 0; k < 4; ++k) put(lo, hi, level[k]);  // green to cyan
+    for (int k = 4; k > 0; --k) put(lo, level[k], hi);  // cyan to blue
 }
 
 }  // namespace

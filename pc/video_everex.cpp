@@ -41,7 +41,11 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks everex_hooks = {
-    .reset = reset, .seq_read = seq_read, .seq_write = seq_write, .misc_written = misc_written, .banks = banks,
+    .reset = reset,
+    .seq_read = seq_read,
+    .seq_write = seq_write,
+    .misc_written = misc_written,
+    .banks = banks,
 };
 
 }  // namespace vpc::dev::video

@@ -130,12 +130,11 @@ const drawn_glyph drawn[] = {
 // Frame characters B3h-DAh: the line leaving the cell upwards, downwards,
 // to the left and to the right (0 none, 1 single, 2 double).
 const uint8_t frame_arms[0xDA - 0xB3 + 1][4] = {
-    {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 2, 0}, {2, 2, 1, 0}, {0, 2, 1, 0}, {0, 1, 2, 0}, {2, 2, 2, 0},
-    {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 0, 2, 0}, {2, 0, 1, 0}, {1, 0, 2, 0}, {0, 1, 1, 0}, {1, 0, 0, 1},
-    {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 2}, {2, 2, 0, 1},
-    {2, 0, 0, 2}, {0, 2, 0, 2}, {2, 0, 2, 2}, {0, 2, 2, 2}, {2, 2, 0, 2}, {0, 0, 2, 2}, {2, 2, 2, 2},
-    {1, 0, 2, 2}, {2, 0, 1, 1}, {0, 1, 2, 2}, {0, 2, 1, 1}, {2, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 2},
-    {0, 2, 0, 1}, {2, 2, 1, 1}, {1, 1, 2, 2}, {1, 0, 1, 0}, {0, 1, 0, 1},
+    {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 2, 0}, {2, 2, 1, 0}, {0, 2, 1, 0}, {0, 1, 2, 0}, {2, 2, 2, 0}, {2, 2, 0, 0},
+    {0, 2, 2, 0}, {2, 0, 2, 0}, {2, 0, 1, 0}, {1, 0, 2, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
+    {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 2}, {2, 2, 0, 1}, {2, 0, 0, 2}, {0, 2, 0, 2}, {2, 0, 2, 2},
+    {0, 2, 2, 2}, {2, 2, 0, 2}, {0, 0, 2, 2}, {2, 2, 2, 2}, {1, 0, 2, 2}, {2, 0, 1, 1}, {0, 1, 2, 2}, {0, 2, 1, 1},
+    {2, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 2}, {0, 2, 0, 1}, {2, 2, 1, 1}, {1, 1, 2, 2}, {1, 0, 1, 0}, {0, 1, 0, 1},
 };
 
 // Line positions in the 8 x 16 cell.
@@ -170,14 +169,18 @@ void draw_frame(cell_bits& g, const uint8_t (&arm)[4])
         const int near_row = dir == 0 ? top_row : bottom_row;
         const int far_row = dir == 0 ? bottom_row : top_row;
         auto span = [&](int col, int end) {
-            if (dir == 0) vline(g, col, 0, end);
-            else vline(g, col, end, 15);
+            if (dir == 0)
+                vline(g, col, 0, end);
+            else
+                vline(g, col, end, 15);
         };
         if (t == 1) {
             int end = centre_row;
             if (opposite == 0) {
-                if (left == 2 && right == 2) end = near_row;
-                else if (left == 2 || right == 2) end = far_row;
+                if (left == 2 && right == 2)
+                    end = near_row;
+                else if (left == 2 || right == 2)
+                    end = far_row;
             }
             span(centre_col, end);
         } else {
@@ -186,9 +189,12 @@ void draw_frame(cell_bits& g, const uint8_t (&arm)[4])
                 const int same = side == 0 ? left : right;
                 const int other = side == 0 ? right : left;
                 int end;
-                if (same) end = same == 2 ? near_row : centre_row;
-                else if (opposite == 2) end = centre_row;
-                else end = other == 2 ? far_row : centre_row;
+                if (same)
+                    end = same == 2 ? near_row : centre_row;
+                else if (opposite == 2)
+                    end = centre_row;
+                else
+                    end = other == 2 ? far_row : centre_row;
                 span(side == 0 ? left_col : right_col, end);
             }
         }
@@ -201,14 +207,18 @@ void draw_frame(cell_bits& g, const uint8_t (&arm)[4])
         const int near_col = dir == 0 ? left_col : right_col;
         const int far_col = dir == 0 ? right_col : left_col;
         auto span = [&](int row, int end) {
-            if (dir == 0) hline(g, row, 0, end);
-            else hline(g, row, end, 7);
+            if (dir == 0)
+                hline(g, row, 0, end);
+            else
+                hline(g, row, end, 7);
         };
         if (t == 1) {
             int end = centre_col;
             if (opposite == 0) {
-                if (up == 2 && down == 2) end = near_col;
-                else if (up == 2 || down == 2) end = far_col;
+                if (up == 2 && down == 2)
+                    end = near_col;
+                else if (up == 2 || down == 2)
+                    end = far_col;
             }
             span(centre_row, end);
         } else {
@@ -216,9 +226,12 @@ void draw_frame(cell_bits& g, const uint8_t (&arm)[4])
                 const int same = side == 0 ? up : down;
                 const int other = side == 0 ? down : up;
                 int end;
-                if (same) end = same == 2 ? near_col : centre_col;
-                else if (opposite == 2) end = centre_col;
-                else end = other == 2 ? far_col : centre_col;
+                if (same)
+                    end = same == 2 ? near_col : centre_col;
+                else if (opposite == 2)
+                    end = centre_col;
+                else
+                    end = other == 2 ? far_col : centre_col;
                 span(side == 0 ? top_row : bottom_row, end);
             }
         }

@@ -54,7 +54,10 @@ void gc_out(uint16_t port, uint8_t value)
     case 3: g.data_rotate = value & 0x1F; break;
     case 4: g.read_map_select = value & 3; break;
     case 5: g.mode = value & 0x7B; break;
-    case 6: g.misc = value & 0x0F; changed(); break;
+    case 6:
+        g.misc = value & 0x0F;
+        changed();
+        break;
     case 7: g.colour_dont_care = value & 0x0F; break;
     case 8:
         g.bit_mask = value;

@@ -35,9 +35,9 @@ struct chipset_hooks {
 struct board_profile {
     board id;
     const char* name;
-    uint32_t memory;  // bytes, a power of two
-    bool colour;      // false: monochrome adapter (text at B000h, CRTC at 3B4h)
-    bool memory_query;  // answers INT 10h AX=007Fh BH=02h
+    uint32_t memory;            // bytes, a power of two
+    bool colour;                // false: monochrome adapter (text at B000h, CRTC at 3B4h)
+    bool memory_query;          // answers INT 10h AX=007Fh BH=02h
     const chipset_hooks* chip;  // null: plain VGA or monochrome
 };
 
@@ -124,7 +124,7 @@ void gc_out(uint16_t port, uint8_t value);
 // ---------------------------------------------------------------- attribute controller (video_attr.cpp)
 
 struct attr_registers {
-    uint8_t index = 0x20;  // bit 5: palette address source (screen on)
+    uint8_t index = 0x20;    // bit 5: palette address source (screen on)
     bool data_next = false;  // the 3C0h flip-flop
     uint8_t palette[16] = {};
     uint8_t mode_control = 0x0C;  // bit 3 blink, bit 6 8-bit colour, bit 7 P54S
@@ -204,9 +204,9 @@ struct mode_info {
     mode_kind kind;
     uint16_t width, height;  // pixels as the monitor shows them
     uint16_t colours;
-    uint8_t columns, rows;  // text cells (BIOS columns in graphics modes)
+    uint8_t columns, rows;   // text cells (BIOS columns in graphics modes)
     uint32_t memory_needed;  // bytes
-    uint16_t boards;  // bit per board
+    uint16_t boards;         // bit per board
 };
 
 const mode_info& current_mode();

@@ -51,16 +51,13 @@ uint64_t generation = 1;
 // Four bits to four plane bytes of 00h or FFh.
 constexpr uint32_t expand4(uint8_t bits)
 {
-    return ((bits & 1) ? 0x000000FFu : 0) | ((bits & 2) ? 0x0000FF00u : 0) |
-           ((bits & 4) ? 0x00FF0000u : 0) | ((bits & 8) ? 0xFF000000u : 0);
+    return ((bits & 1) ? 0x000000FFu : 0) | ((bits & 2) ? 0x0000FF00u : 0) | ((bits & 4) ? 0x00FF0000u : 0) |
+           ((bits & 8) ? 0xFF000000u : 0);
 }
 
 constexpr uint32_t splat(uint8_t v) { return uint32_t(v) * 0x01010101u; }
 
-inline uint8_t rotate_right(uint8_t v, uint8_t n)
-{
-    return uint8_t((v >> n) | (v << ((8 - n) & 7)));
-}
+inline uint8_t rotate_right(uint8_t v, uint8_t n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
 inline uint32_t alu(uint32_t data, uint32_t latch, uint8_t function)
 {
@@ -83,11 +80,8 @@ inline uint32_t planar_data(uint8_t v)
         data = (data & ~d.enable_set_reset) | (d.set_reset & d.enable_set_reset);
         data = alu(data, d.latch, d.function);
         break;
-    case 1:
-        return d.latch;
-    case 2:
-        data = alu(expand4(uint8_t(v & 0x0F)), d.latch, d.function);
-        break;
+    case 1: return d.latch;
+    case 2: data = alu(expand4(uint8_t(v & 0x0F)), d.latch, d.function); break;
     default:
         mask &= splat(rotate_right(v, d.rotate));
         data = alu(d.set_reset, d.latch, d.function);
@@ -139,10 +133,22 @@ void mem_update()
     const seq_registers& s = seq_state();
     const gc_registers& g = gc_state();
     switch ((g.misc >> 2) & 3) {
-    case 0: d.window_start = 0xA0000; d.window_size = 0x20000; break;
-    case 1: d.window_start = 0xA0000; d.window_size = 0x10000; break;
-    case 2: d.window_start = 0xB0000; d.window_size = 0x8000; break;
-    default: d.window_start = 0xB8000; d.window_size = 0x8000; break;
+    case 0:
+        d.window_start = 0xA0000;
+        d.window_size = 0x20000;
+        break;
+    case 1:
+        d.window_start = 0xA0000;
+        d.window_size = 0x10000;
+        break;
+    case 2:
+        d.window_start = 0xB0000;
+        d.window_size = 0x8000;
+        break;
+    default:
+        d.window_start = 0xB8000;
+        d.window_size = 0x8000;
+        break;
     }
     d.write_mode = g.mode & 3;
     d.read_mode = (g.mode >> 3) & 1;
@@ -160,8 +166,8 @@ void mem_update()
     d.plane_mask = memory_size / 4 - 1;
 
     if (s.memory_mode & 0x08) {
-        const bool plain = d.write_mode == 0 && d.rotate == 0 && d.function == 0 &&
-                           g.enable_set_reset == 0 && g.bit_mask == 0xFF && d.map_mask_bits == 0x0F;
+        const bool plain = d.write_mode == 0 && d.rotate == 0 && d.function == 0 && g.enable_set_reset == 0 &&
+                           g.bit_mask == 0xFF && d.map_mask_bits == 0x0F;
         d.kind = plain ? path::packed_fast : path::packed_alu;
     } else if ((g.misc & 0x02) || !(s.memory_mode & 0x04)) {
         d.kind = path::odd_even;
@@ -308,10 +314,8 @@ uint8_t video_mem_read(uint32_t linear)
             if (d.read_mode == 0) return vram8[byte];
             return compare_latch();
         }
-        case path::planar:
-            return planar_read((d.read_base + off) & d.plane_mask);
-        case path::odd_even:
-            return vram8[(((off >> 1) << 2) | (off & 1)) & d.byte_mask];
+        case path::planar: return planar_read((d.read_base + off) & d.plane_mask);
+        case path::odd_even: return vram8[(((off >> 1) << 2) | (off & 1)) & d.byte_mask];
         }
     }
     if (linear >= 0xC0000 && linear < 0xC0100) return rom_byte(linear - 0xC0000);
@@ -328,12 +332,8 @@ void video_mem_write(uint32_t linear, uint8_t value)
         return;
     }
     switch (d.kind) {
-    case path::packed_fast:
-        vram8[(d.write_base + off) & d.byte_mask] = value;
-        return;
-    case path::planar:
-        store_group((d.write_base + off) & d.plane_mask, planar_data(value), d.map_mask);
-        return;
+    case path::packed_fast: vram8[(d.write_base + off) & d.byte_mask] = value; return;
+    case path::planar: store_group((d.write_base + off) & d.plane_mask, planar_data(value), d.map_mask); return;
     case path::packed_alu: {
         const uint32_t byte = (d.write_base + off) & d.byte_mask;
         const uint32_t plane = byte & 3;

@@ -216,8 +216,10 @@ bool set_mode(uint8_t number, uint8_t sub, bool clear)
     load_registers(*m);
     mem_update();
     if (clear) {
-        if (m->kind == k::text) mem_clear_text(0x0720);
-        else mem_clear_graphics();
+        if (m->kind == k::text)
+            mem_clear_text(0x0720);
+        else
+            mem_clear_graphics();
     }
     bios_reset();
     changed();

@@ -45,15 +45,15 @@ bool gc_write(uint8_t index, uint8_t value)
     return false;
 }
 
-void banks(uint32_t& read_offset, uint32_t& write_offset)
-{
-    read_offset = write_offset = uint32_t(p.bank) * 4096;
-}
+void banks(uint32_t& read_offset, uint32_t& write_offset) { read_offset = write_offset = uint32_t(p.bank) * 4096; }
 
 }  // namespace
 
 extern const chipset_hooks paradise_hooks = {
-    .reset = reset, .gc_read = gc_read, .gc_write = gc_write, .banks = banks,
+    .reset = reset,
+    .gc_read = gc_read,
+    .gc_write = gc_write,
+    .banks = banks,
 };
 
 }  // namespace vpc::dev::video

@@ -81,8 +81,10 @@ void render_text(const mode_info& m, uint8_t* out)
                     bg = 7;
                 } else {
                     bg = 0;
-                    if ((at & 7) == 0) fg = 0;
-                    else fg = uint8_t(at & 8 ? 15 : 7);
+                    if ((at & 7) == 0)
+                        fg = 0;
+                    else
+                        fg = uint8_t(at & 8 ? 15 : 7);
                 }
             }
             const uint8_t* g = glyph(ch);

@@ -45,10 +45,20 @@ void seq_out(uint16_t port, uint8_t value)
     }
     switch (s.index) {
     case 0: s.reset = value & 3; return;
-    case 1: s.clocking_mode = value; changed(); return;
-    case 2: s.map_mask = value & 0x0F; mem_set_map_mask(s.map_mask); return;
+    case 1:
+        s.clocking_mode = value;
+        changed();
+        return;
+    case 2:
+        s.map_mask = value & 0x0F;
+        mem_set_map_mask(s.map_mask);
+        return;
     case 3: s.character_map = value & 0x3F; return;
-    case 4: s.memory_mode = value & 0x0E; mem_update(); changed(); return;
+    case 4:
+        s.memory_mode = value & 0x0E;
+        mem_update();
+        changed();
+        return;
     default: {
         const chipset_hooks* chip = profile().chip;
         if (chip && chip->seq_write) chip->seq_write(s.index, value);

@@ -58,7 +58,10 @@ void banks(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks trident_hooks = {
-    .reset = reset, .seq_read = seq_read, .seq_write = seq_write, .banks = banks,
+    .reset = reset,
+    .seq_read = seq_read,
+    .seq_write = seq_write,
+    .banks = banks,
 };
 
 }  // namespace vpc::dev::video

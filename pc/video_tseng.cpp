@@ -10,8 +10,8 @@ namespace vpc::dev::video {
 namespace {
 
 struct tseng_registers {
-    uint8_t segment_select = 0;  // 3CDh
-    uint8_t crtc_33 = 0;         // ET4000 extended start address
+    uint8_t segment_select = 0;   // 3CDh
+    uint8_t crtc_33 = 0;          // ET4000 extended start address
     uint8_t hercules_config = 0;  // 3BFh
     uint8_t mode_control = 0;     // 3D8h
 };
@@ -81,7 +81,11 @@ void banks_3000(uint32_t& read_offset, uint32_t& write_offset)
 }  // namespace
 
 extern const chipset_hooks et3000_hooks = {
-    .reset = reset, .claims_port = claims, .port_in = port_in, .port_out = port_out, .banks = banks_3000,
+    .reset = reset,
+    .claims_port = claims,
+    .port_in = port_in,
+    .port_out = port_out,
+    .banks = banks_3000,
 };
 
 extern const chipset_hooks et4000_hooks = {

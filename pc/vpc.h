@@ -91,7 +91,7 @@ void enable();
 // the video ROM C000:0000-00FF. Elsewhere reads give 0 and writes vanish.
 uint8_t peekb(uint16_t seg, uint16_t off);
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
-uint16_t peek(uint16_t seg, uint16_t off);   // little-endian word
+uint16_t peek(uint16_t seg, uint16_t off);  // little-endian word
 // Bytes to seg:off, seg:off + 1 ... (the offset wraps at 64 KB), exactly as
 // one pokeb each, in order, and as fast as a copy where the card allows it:
 // a block move to the frame buffer.
@@ -219,10 +219,10 @@ bool dos_read_at(std::FILE* f, int64_t offset, void* buf, size_t n);
 // One entry of a directory search.
 class dos_find {
 public:
-    std::string name;    // the file's name as stored
+    std::string name;  // the file's name as stored
     uint32_t size = 0;
-    uint16_t date = 0;   // DOS date word
-    uint16_t time = 0;   // DOS time word
+    uint16_t date = 0;  // DOS date word
+    uint16_t time = 0;  // DOS time word
 
 private:
     // search state: the matching names, their host directory, the next one

@@ -10,10 +10,7 @@ int16_t cross_plus = 0;
 
 namespace {
 
-inline bool on_screen(int32_t x, int32_t y)
-{
-    return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
-}
+inline bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
 // The columns of row y that a box of columns x..x+w-1 has on the screen;
 // false when none.
@@ -134,8 +131,8 @@ void restore_outline(int16_t, int16_t x, int16_t y, int16_t w, int16_t h, const 
     outline_walk(x, y, w, h, [&](int32_t c, int32_t r) { put(c, r, save[i++]); });
 }
 
-void draw_outline_contrast(int16_t, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t* save,
-                           int16_t colour_above, int16_t colour_else, int16_t threshold)
+void draw_outline_contrast(int16_t, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t* save, int16_t colour_above,
+                           int16_t colour_else, int16_t threshold)
 {
     if (!save) return;
     size_t i = 0;
@@ -272,8 +269,8 @@ void fit_xor_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h)
 
 }  // namespace
 
-int16_t move_box_xor(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t max,
-                     int16_t resize, uint8_t* save)
+int16_t move_box_xor(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t max, int16_t resize,
+                     uint8_t* save)
 {
     *w = int16_t(std::min<int32_t>(*w, screen_width - 2));
     *h = int16_t(std::min<int32_t>(*h, screen_height - 2));
@@ -341,12 +338,34 @@ constexpr symbol symbol_table[7] = {
     {2, 8, {{-1, -2}, {1, -2}, {2, -1}, {2, 1}, {1, 2}, {-1, 2}, {-2, 1}, {-2, -1}, {-1, -2}}},
     {3,
      12,
-     {{-1, -1}, {-1, -3}, {1, -3}, {1, -1}, {3, -1}, {3, 1}, {1, 1}, {1, 3}, {-1, 3}, {-1, 1}, {-3, 1},
-      {-3, -1}, {-1, -1}}},
+     {{-1, -1},
+      {-1, -3},
+      {1, -3},
+      {1, -1},
+      {3, -1},
+      {3, 1},
+      {1, 1},
+      {1, 3},
+      {-1, 3},
+      {-1, 1},
+      {-3, 1},
+      {-3, -1},
+      {-1, -1}}},
     {2,
      12,
-     {{0, -1}, {1, -2}, {2, -1}, {1, 0}, {2, 1}, {1, 2}, {0, 1}, {-1, 2}, {-2, 1}, {-1, 0}, {-2, -1},
-      {-1, -2}, {0, -1}}},
+     {{0, -1},
+      {1, -2},
+      {2, -1},
+      {1, 0},
+      {2, 1},
+      {1, 2},
+      {0, 1},
+      {-1, 2},
+      {-2, 1},
+      {-1, 0},
+      {-2, -1},
+      {-1, -2},
+      {0, -1}}},
     {1, 3, {{0, 1}, {1, -1}, {-1, -1}, {0, 1}}},
 };
 

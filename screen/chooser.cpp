@@ -89,8 +89,10 @@ void split_file_name(const char* name, char* base, char* extension)
     const char* dot = std::strchr(name, '.');
     const size_t base_len = dot ? size_t(dot - name) : std::strlen(name);
     fit_field(name, base_len, base, 8);
-    if (dot) fit_field(dot + 1, std::strlen(dot + 1), extension, 3);
-    else fit_field("", 0, extension, 3);
+    if (dot)
+        fit_field(dot + 1, std::strlen(dot + 1), extension, 3);
+    else
+        fit_field("", 0, extension, 3);
 }
 
 void unpack_dos_date(uint16_t date, int16_t* month, int16_t* day, int16_t* year)
@@ -109,8 +111,10 @@ void unpack_dos_time(uint16_t time, int16_t* hours, int16_t* minutes)
 int16_t read_directory(const char* pattern)
 {
     std::string p = pattern ? pattern : "";
-    if (p.empty()) p = "*.*";
-    else if (p.find('.') == std::string::npos) p += ".*";
+    if (p.empty())
+        p = "*.*";
+    else if (p.find('.') == std::string::npos)
+        p += ".*";
     directory_total_size = 0;
     directory_empty_files = 0;
     too_large = false;
@@ -169,8 +173,8 @@ int16_t build_file_lines(const char* pattern)
         int16_t month, day, year, hours, minutes;
         unpack_dos_date(e.date, &month, &day, &year);
         unpack_dos_time(e.time, &hours, &minutes);
-        std::snprintf(list_lines[i], list_width, "%s %s%9ld %2d/%02d/%02d %02d%02d  ", base, ext, long(e.size),
-                      month, day, two_digit_year(year), hours, minutes);
+        std::snprintf(list_lines[i], list_width, "%s %s%9ld %2d/%02d/%02d %02d%02d  ", base, ext, long(e.size), month,
+                      day, two_digit_year(year), hours, minutes);
     }
     return n;
 }
@@ -272,7 +276,8 @@ int16_t choose_file_by_number(int16_t count, char* name_out, size_t name_size)
             }
             if (any) vpc::con_putc('\n');
         }
-        if (pages == 1) vpc::con_printf("There is only 1 page -- enter number.");
+        if (pages == 1)
+            vpc::con_printf("There is only 1 page -- enter number.");
         else
             vpc::con_printf("There are %d pages -- enter number or PgUp, PgDn, '+' or '-' to change pages.", pages);
         vpc::con_printf("\nUse 'x' or 'Esc' to exit without choosing a file name.\n");
@@ -319,8 +324,10 @@ void list_files(int16_t count)
         const int start = screen * 2 * rows;
         for (int r = 0; r < rows && start + r < count; ++r) {
             print(start + r, false);
-            if (start + r + rows < count) print(start + r + rows, true);
-            else vpc::con_putc('\n');
+            if (start + r + rows < count)
+                print(start + r + rows, true);
+            else
+                vpc::con_putc('\n');
         }
         if (start + 2 * rows <= count) wait_key();
     }
@@ -330,7 +337,10 @@ void list_files(int16_t count)
 
 void report_choose_error(int16_t code)
 {
-    if (code == -4) vpc::con_printf("\n\nNo such file in directory!\n\n");
-    else if (code == -5) vpc::con_printf("\n\nDirectory contains more than %d such files!\n\n", 300);
-    else if (code == -3) vpc::con_printf("\n\nYou chose a file number outside the range!\n\n");
+    if (code == -4)
+        vpc::con_printf("\n\nNo such file in directory!\n\n");
+    else if (code == -5)
+        vpc::con_printf("\n\nDirectory contains more than %d such files!\n\n", 300);
+    else if (code == -3)
+        vpc::con_printf("\n\nYou chose a file number outside the range!\n\n");
 }

@@ -9,9 +9,9 @@
 
 #include "screen/textscreen.h"
 
-constexpr int file_capacity = 200;   // entries of file_table
-constexpr int file_name_size = 41;   // a name of up to 40 characters and its NUL
-constexpr int pattern_size = 100;    // a pattern of up to 99 characters and its NUL
+constexpr int file_capacity = 200;  // entries of file_table
+constexpr int file_name_size = 41;  // a name of up to 40 characters and its NUL
+constexpr int pattern_size = 100;   // a pattern of up to 99 characters and its NUL
 
 // One directory entry.
 struct file_entry {

@@ -1,7 +1,6 @@
 #include "screen/clip.h"
 
-bool clip_segment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
-                  double ymax)
+bool clip_segment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax, double ymax)
 {
     double t0 = 0.0, t1 = 1.0;
     const double dx = x1 - x0, dy = y1 - y0;

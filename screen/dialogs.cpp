@@ -125,8 +125,7 @@ bool open_popup(popup& p, int16_t x, int16_t y, int16_t start)
     const int32_t m = int32_t((longest * 15 + 15) / 2);
     int32_t left = x;
     if (left + m >= screen_width - 1) left = screen_width - 2 - m;
-    if (left < 0 || y < 0 || int32_t(y) + 15 * int32_t(p.texts.size()) + 1 > screen_height ||
-        m + 1 > popup_buffer_size)
+    if (left < 0 || y < 0 || int32_t(y) + 15 * int32_t(p.texts.size()) + 1 > screen_height || m + 1 > popup_buffer_size)
         return false;
     p.x = int16_t(left);
     p.y = y;
@@ -173,9 +172,9 @@ int16_t row_of_key(const popup& p, int k)
 
 }  // namespace
 
-int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* prompt1, const char* prompt2,
-                    int16_t x, int16_t y, int16_t w, int16_t h, int16_t save_flag, int16_t restore_flag,
-                    const uint16_t* font, int16_t colour)
+int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* prompt1, const char* prompt2, int16_t x,
+                    int16_t y, int16_t w, int16_t h, int16_t save_flag, int16_t restore_flag, const uint16_t* font,
+                    int16_t colour)
 {
     if (!text || text_size == 0) return 0;
     text[0] = 0;
@@ -233,8 +232,8 @@ int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* pro
     }
 }
 
-int16_t graph_message(uint8_t* save, const char* line1, const char* line2, int16_t x, int16_t y, int16_t w,
-                      int16_t h, int16_t save_flag, int16_t restore_flag, const uint16_t* font, int16_t colour)
+int16_t graph_message(uint8_t* save, const char* line1, const char* line2, int16_t x, int16_t y, int16_t w, int16_t h,
+                      int16_t save_flag, int16_t restore_flag, const uint16_t* font, int16_t colour)
 {
     colour = fix_colour(colour);
     if (save_flag == 1 && save) save_box(0, 0, save, x, y, w, h);
@@ -400,9 +399,7 @@ void explain_open_error(int error)
         vpc::con_printf("files)\n ");
         break;
     case ENOENT:
-    case ENOTDIR:
-        vpc::con_printf("File or path name not found. \n");
-        break;
+    case ENOTDIR: vpc::con_printf("File or path name not found. \n"); break;
     default: break;
     }
 }

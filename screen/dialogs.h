@@ -24,13 +24,13 @@ constexpr int check_text_size = 50;
 // when no file was chosen (the screen is then in the 640 x 480 256-colour
 // mode, empty, and host.set_palette has been called with 'G'), or -1 when
 // that mode cannot be set (text empty, the screen left in text mode).
-int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* prompt1, const char* prompt2,
-                    int16_t x, int16_t y, int16_t w, int16_t h, int16_t save_flag, int16_t restore_flag,
-                    const uint16_t* font, int16_t colour);
+int16_t graph_input(char* text, size_t text_size, uint8_t* save, const char* prompt1, const char* prompt2, int16_t x,
+                    int16_t y, int16_t w, int16_t h, int16_t save_flag, int16_t restore_flag, const uint16_t* font,
+                    int16_t colour);
 // Two lines at (x + 1, y + 1) and (x + 1, y + 16); waits for a key and
 // returns it (0 for an extended key).
-int16_t graph_message(uint8_t* save, const char* line1, const char* line2, int16_t x, int16_t y, int16_t w,
-                      int16_t h, int16_t save_flag, int16_t restore_flag, const uint16_t* font, int16_t colour);
+int16_t graph_message(uint8_t* save, const char* line1, const char* line2, int16_t x, int16_t y, int16_t w, int16_t h,
+                      int16_t save_flag, int16_t restore_flag, const uint16_t* font, int16_t colour);
 // A menu of n texts at (x, y), 15 rows a text; Up and Down move, a key
 // chooses the last row whose text begins with it, Enter the highlighted one,
 // Alt-M shows what lies under the menu until a key. The row chosen; -1 when

@@ -13,10 +13,7 @@ int16_t screen_height = 0;
 
 namespace {
 
-inline bool on_screen(int32_t x, int32_t y)
-{
-    return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
-}
+inline bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
 // Midpoint walk from (x0, y0) to (x1, y1) towards the larger major
 // coordinate; the minor step is taken when m >= 0. visit(x, y) per pixel.
@@ -158,8 +155,7 @@ void draw_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int
     });
 }
 
-int16_t draw_line_save(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save,
-                       int16_t colour)
+int16_t draw_line_save(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save, int16_t colour)
 {
     int16_t n = 0;
     midpoint_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {

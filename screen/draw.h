@@ -46,8 +46,7 @@ void swap_ints(int16_t* a, int16_t* b);
 // 1 + max(|dx|, |dy|) bytes at most); erase_line, given the same ends in the
 // same order, puts them back.
 void draw_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour);
-int16_t draw_line_save(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save,
-                       int16_t colour);
+int16_t draw_line_save(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save, int16_t colour);
 // Colour of each pixel: its old value when above 128, else 225.
 int16_t draw_line_save_contrast(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* save);
 void erase_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, const uint8_t* save);
@@ -86,8 +85,8 @@ private:
 void dash_line(int16_t page, int16_t dash, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour);
 // From point `from` on, each pixel becomes colour_b where below threshold,
 // else colour_a.
-void contrast_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour_a,
-                   int16_t colour_b, int16_t threshold, int16_t from);
+void contrast_line(int16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t colour_a, int16_t colour_b,
+                   int16_t threshold, int16_t from);
 
 // Fills zero pixels of the rectangle that have at least n non-zero
 // neighbours with their mean (n 0: read from the console); marks go to the
@@ -144,8 +143,8 @@ int16_t cursor_key(const void* unused, int16_t* x, int16_t* y, int16_t* step, in
 int16_t move_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t max_w, int16_t max_h,
                  int16_t resize, uint8_t* save, int16_t colour_above, int16_t colour_else, int16_t threshold);
 // The same with the xor outline; ends on "S", Enter or Esc and returns it.
-int16_t move_box_xor(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t max,
-                     int16_t resize, uint8_t* save);
+int16_t move_box_xor(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t max, int16_t resize,
+                     uint8_t* save);
 // Moves a cross of arm 5 with cursor_key until "S".
 void move_cross(int16_t x, int16_t y);
 

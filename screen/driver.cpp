@@ -37,10 +37,9 @@ struct chipset_entry {
 
 // Searched in this order; the first name found in the ROM wins.
 constexpr chipset_entry chipset_table[] = {
-    {"PARADISE", chipset_paradise}, {"EVEREX", chipset_everex}, {"76129", chipset_ati},
-    {"estern", chipset_paradise},   {"ESTERN", chipset_paradise}, {"Tseng", chipset_tseng},
-    {"Orchid", chipset_tseng},      {"STB", chipset_tseng},       {"TRIDENT", chipset_trident},
-    {"VGA", chipset_vga},
+    {"PARADISE", chipset_paradise}, {"EVEREX", chipset_everex}, {"76129", chipset_ati},    {"estern", chipset_paradise},
+    {"ESTERN", chipset_paradise},   {"Tseng", chipset_tseng},   {"Orchid", chipset_tseng}, {"STB", chipset_tseng},
+    {"TRIDENT", chipset_trident},   {"VGA", chipset_vga},
 };
 
 // ---------------------------------------------------------------- entries before any mode set
@@ -392,8 +391,8 @@ served set_super_vga_mode(int16_t request)
 
 uint8_t chipset_id = chipset_unknown;
 bool chipset_is_et4000 = false;
-driver_vectors driver = {no_line,  no_put_buffer, no_get_buffer, no_put_pixel, no_get_pixel, no_palette,
-                         no_bank,  no_bank,       0,             0,            0,            3};
+driver_vectors driver = {
+    no_line, no_put_buffer, no_get_buffer, no_put_pixel, no_get_pixel, no_palette, no_bank, no_bank, 0, 0, 0, 3};
 mode_dimensions mode_dims;
 mode_report program_mode_report;
 
@@ -477,7 +476,8 @@ int16_t set_video_mode(int16_t request, mode_report* report)
 
 void text_mode() { set_video_mode(0, &program_mode_report); }
 
-void text_mode_for_message() {
+void text_mode_for_message()
+{
     vpc::regs r;
     r.ax = 0x0F00;  // current video mode
     vpc::int86(0x10, r);
@@ -521,9 +521,8 @@ void palette_ega16(const rgb_palette* palette)
 {
     for (int i = 0; i < 16; ++i) {
         const rgb_colour& c = palette->colour[i];
-        const uint8_t value = uint8_t(((c.red >> 6) & 1) << 5 | ((c.green >> 6) & 1) << 4 |
-                                      ((c.blue >> 6) & 1) << 3 | ((c.red >> 7) & 1) << 2 |
-                                      ((c.green >> 7) & 1) << 1 | ((c.blue >> 7) & 1));
+        const uint8_t value = uint8_t(((c.red >> 6) & 1) << 5 | ((c.green >> 6) & 1) << 4 | ((c.blue >> 6) & 1) << 3 |
+                                      ((c.red >> 7) & 1) << 2 | ((c.green >> 7) & 1) << 1 | ((c.blue >> 7) & 1));
         vpc::regs r;
         r.ax = 0x1000;
         r.set_bl(uint8_t(i));

@@ -41,8 +41,7 @@ struct rgb_palette {
 
 // Targets of the driver entries and the bank state, chosen by the mode set.
 using line_routine = void (*)(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t colour);
-using put_buffer_routine = void (*)(int16_t row1, int16_t col1, int16_t row2, int16_t col2,
-                                    const uint8_t* buf);
+using put_buffer_routine = void (*)(int16_t row1, int16_t col1, int16_t row2, int16_t col2, const uint8_t* buf);
 using get_buffer_routine = void (*)(int16_t row1, int16_t col1, int16_t row2, int16_t col2, uint8_t* buf);
 using put_pixel_routine = void (*)(int16_t row, int16_t col, int16_t colour);
 using get_pixel_routine = void (*)(int16_t row, int16_t col, uint8_t* out);
@@ -66,7 +65,7 @@ struct driver_vectors {
 // ---------------------------------------------------------------- chipsets
 
 enum : uint8_t {
-    chipset_none = 0,      // no name found in the ROM
+    chipset_none = 0,  // no name found in the ROM
     chipset_vga = 1,
     chipset_paradise = 2,  // Paradise and Western Digital
     chipset_tseng = 3,     // Tseng and the boards built on it
@@ -78,10 +77,10 @@ enum : uint8_t {
 
 // ---------------------------------------------------------------- globals
 
-extern uint8_t chipset_id;          // FFh until detect_video_board runs
-extern bool chipset_is_et4000;      // set by the Tseng probe
-extern driver_vectors driver;       // the driver's switch board
-extern mode_dimensions mode_dims;   // geometry of the current graphics mode
+extern uint8_t chipset_id;               // FFh until detect_video_board runs
+extern bool chipset_is_et4000;           // set by the Tseng probe
+extern driver_vectors driver;            // the driver's switch board
+extern mode_dimensions mode_dims;        // geometry of the current graphics mode
 extern mode_report program_mode_report;  // the program's report, used by text_mode
 
 // ---------------------------------------------------------------- board and mode

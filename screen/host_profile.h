@@ -7,11 +7,11 @@
 
 struct host_profile {
     const char* name;
-    int16_t frame_attribute;   // frame of the keyboard and mouse pickers
-    int16_t title_attribute;   // title row of the file chooser
-    bool skip_high_codes;      // the text string writer skips codes 128-255
-    bool pointer_reads_keys;   // the pointer reader takes waiting keys
-    bool menu_keys;            // the menu bar moves by the arrow keys
+    int16_t frame_attribute;  // frame of the keyboard and mouse pickers
+    int16_t title_attribute;  // title row of the file chooser
+    bool skip_high_codes;     // the text string writer skips codes 128-255
+    bool pointer_reads_keys;  // the pointer reader takes waiting keys
+    bool menu_keys;           // the menu bar moves by the arrow keys
     // The host's display type letter; 'S' (320 x 200) makes the menu bar
     // draw its text with divisor 4. Null: none.
     const char* display_type;

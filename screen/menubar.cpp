@@ -91,10 +91,14 @@ struct menu_run {
         const int32_t key = read_pointer(&press_right, &press_left, &r, &c);
         from_key = key != 0 || !mouse;
         if (key != 0 && host.menu_keys) {
-            if (key == key_up) r = int16_t(r - bar_rows);
-            else if (key == key_down) r = int16_t(r + bar_rows);
-            else if (key == key_left) c = int16_t(c - sw);
-            else if (key == key_right) c = int16_t(c + sw);
+            if (key == key_up)
+                r = int16_t(r - bar_rows);
+            else if (key == key_down)
+                r = int16_t(r + bar_rows);
+            else if (key == key_left)
+                c = int16_t(c - sw);
+            else if (key == key_right)
+                c = int16_t(c + sw);
         }
         const int16_t held_r = std::clamp(r, top, bottom), held_c = std::clamp(c, left, right);
         if (mouse && (key != 0 || held_r != r || held_c != c)) mouse_set_position(held_r, held_c);
@@ -112,14 +116,8 @@ struct menu_run {
         if (it.count > 0) draw_line(0, x0, 14, int16_t(x0 + sw - 1), 14, frame_colour);
         graph_text(text_colour, int16_t(x0 + 2), 2, it.title, text_divisor, graph_font);
     }
-    void title_normal(int i)
-    {
-        draw_title(i, table[i].enabled > 0 ? normal : disabled, normal);
-    }
-    void title_highlight(int i)
-    {
-        draw_title(i, table[i].enabled > 0 ? highlight : normal, highlight);
-    }
+    void title_normal(int i) { draw_title(i, table[i].enabled > 0 ? normal : disabled, normal); }
+    void title_highlight(int i) { draw_title(i, table[i].enabled > 0 ? highlight : normal, highlight); }
     void label(int i, int j, bool lit)
     {
         const menu_subitem& s = table[i].sub[j];
@@ -195,15 +193,13 @@ struct menu_run {
 }  // namespace
 
 uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colour, int16_t highlight_colour,
-                 int16_t disabled_colour, int16_t x_min, int16_t x_max, int16_t y_min, int16_t y_max,
-                 int16_t exit_row, int16_t exit_column, int16_t* row, int16_t* column, int16_t divisor,
-                 int16_t cross, int16_t wait)
+                 int16_t disabled_colour, int16_t x_min, int16_t x_max, int16_t y_min, int16_t y_max, int16_t exit_row,
+                 int16_t exit_column, int16_t* row, int16_t* column, int16_t divisor, int16_t cross, int16_t wait)
 {
     const int items = table ? count_items(table) : 0;
     bool fits = items > 0 && screen_width >= 8 && row && column;
     for (int i = 0; i < items && fits; ++i)
-        fits = table[i].count >= 0 && table[i].count <= menu_max_subitems &&
-               16 * (table[i].count + 1) <= screen_height;
+        fits = table[i].count >= 0 && table[i].count <= menu_max_subitems && 16 * (table[i].count + 1) <= screen_height;
     if (!fits) {
         mouse_divisor = uint16_t(divisor);
         return 27;

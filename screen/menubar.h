@@ -19,7 +19,7 @@ struct menu_item {
     const char* title;  // a table ends at a title beginning with '*', 0 or 128-255
     uint8_t code;       // returned when an item without sub-items is chosen
     uint8_t enabled;
-    int16_t count;      // sub-items, 0-10
+    int16_t count;  // sub-items, 0-10
     menu_subitem sub[menu_max_subitems];
 };
 
@@ -32,6 +32,5 @@ struct menu_item {
 // cross 1: a cursor cross follows the pointer; wait 1: a menu ended by the
 // mouse waits until the button that ended it has been released.
 uint8_t menu_bar(const menu_item* table, int16_t bar_colour, int16_t normal_colour, int16_t highlight_colour,
-                 int16_t disabled_colour, int16_t x_min, int16_t x_max, int16_t y_min, int16_t y_max,
-                 int16_t exit_row, int16_t exit_column, int16_t* row, int16_t* column, int16_t divisor,
-                 int16_t cross, int16_t wait);
+                 int16_t disabled_colour, int16_t x_min, int16_t x_max, int16_t y_min, int16_t y_max, int16_t exit_row,
+                 int16_t exit_column, int16_t* row, int16_t* column, int16_t divisor, int16_t cross, int16_t wait);

@@ -39,5 +39,5 @@ void wait_click(int16_t* right, int16_t* left);
 int16_t pick_point(int16_t* right, int16_t* left, int16_t* row, int16_t* column, int16_t wait);
 // The pointer drags an xor outline; 1 when placed with the left button, 27
 // when cancelled with the right one or Esc. save needs 2 * (w + h) bytes.
-int16_t drag_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t unused1,
-                 int16_t unused2, uint8_t* save);
+int16_t drag_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t unused1, int16_t unused2,
+                 uint8_t* save);

@@ -70,15 +70,11 @@ struct picker {
         draw_all();
     }
     // The window with its first row at current - rows / 2, inside the list.
-    void centre()
-    {
-        first = int16_t(std::clamp<int>(current - rows / 2, 0, count - rows));
-    }
+    void centre() { first = int16_t(std::clamp<int>(current - rows / 2, 0, count - rows)); }
 };
 
 // False when the arguments leave no list to show; else sets the geometry.
-bool set_up(picker& p, int16_t x, int16_t y, int16_t width, int16_t height, int16_t count, int16_t start,
-            char* out)
+bool set_up(picker& p, int16_t x, int16_t y, int16_t width, int16_t height, int16_t count, int16_t start, char* out)
 {
     if (out) out[0] = 0;
     if (count <= 0 || count > list_capacity || height < 3 || width < 3) return false;
@@ -170,7 +166,8 @@ typing_end type_ahead(picker& p, int first_key, const typing_style& style)
             if (n > 0) typed[n - 1] = 0;
             p.current = 0;
             show();
-            if (typed[0]) search(p, typed);
+            if (typed[0])
+                search(p, typed);
             else {
                 p.centre();
                 p.redraw();
@@ -275,8 +272,7 @@ constexpr int16_t cleared_attr = 3;
 
 }  // namespace
 
-int16_t pick_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
-                  char* out)
+int16_t pick_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count, char* out)
 {
     if (mouse_present != 0) return pick_list_mouse(x, y, width, height, lines, count, out);
     return pick_list_keys(x, y, width, height, lines, count, out);
@@ -308,8 +304,8 @@ int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, c
                              frame_attribute, help_attribute, exit_attribute, colour_picker_options{});
 }
 
-int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count,
-                          char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count, char* out,
+                          int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
                           int16_t help_attribute, int16_t exit_attribute, const colour_picker_options& options)
 {
     picker p;
@@ -330,8 +326,7 @@ int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, c
     return finish(p, key_loop(p, letter, style), exit_attribute, out);
 }
 
-int16_t pick_list_mouse(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count,
-                        char* out)
+int16_t pick_list_mouse(int16_t x, int16_t y, int16_t width, int16_t height, const char*, int16_t count, char* out)
 {
     picker p;
     if (!set_up(p, x, y, width, height, count, last_choice, out)) return -1;
@@ -373,8 +368,7 @@ int16_t pick_list_mouse(int16_t x, int16_t y, int16_t width, int16_t height, con
                     row = int16_t(row - 1);
                     mouse_set_position(row, column);
                 } else if (entry < p.first) {
-                    text_scroll_down(1, p.inner_left(), p.inner_right(), p.inner_top(), p.inner_bottom(),
-                                     cleared_attr);
+                    text_scroll_down(1, p.inner_left(), p.inner_right(), p.inner_top(), p.inner_bottom(), cleared_attr);
                     --p.first;
                     row = int16_t(row + 1);
                     mouse_set_position(row, column);

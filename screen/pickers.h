@@ -22,8 +22,7 @@ extern char list_lines[list_capacity][list_width];
 // the list is empty, it has more rows than list_lines, or the frame has no
 // room for a row (height below 3, width below 3). The start row is
 // last_choice, held within the list. `lines` is not read.
-int16_t pick_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
-                  char* out);
+int16_t pick_list(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count, char* out);
 int16_t pick_list_mouse(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
                         char* out);
 int16_t pick_list_keys(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
@@ -31,8 +30,8 @@ int16_t pick_list_keys(int16_t x, int16_t y, int16_t width, int16_t height, cons
 // The keyboard picker starting at row 0, with the caller's attributes and
 // exit_attribute for the cleared area at the end.
 int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
-                          char* out, int16_t list_attribute, int16_t highlight_attribute,
-                          int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute);
+                          char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+                          int16_t help_attribute, int16_t exit_attribute);
 
 // What a caller may change in the coloured keyboard picker beyond its
 // attributes. The defaults give pick_list_colours above.
@@ -48,6 +47,5 @@ struct colour_picker_options {
     int16_t typing_row_attribute = -1;
 };
 int16_t pick_list_colours(int16_t x, int16_t y, int16_t width, int16_t height, const char* lines, int16_t count,
-                          char* out, int16_t list_attribute, int16_t highlight_attribute,
-                          int16_t frame_attribute, int16_t help_attribute, int16_t exit_attribute,
-                          const colour_picker_options& options);
+                          char* out, int16_t list_attribute, int16_t highlight_attribute, int16_t frame_attribute,
+                          int16_t help_attribute, int16_t exit_attribute, const colour_picker_options& options);

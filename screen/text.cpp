@@ -28,8 +28,7 @@ inline bool set(uint16_t row_word, int k) { return (row_word >> (9 - k)) & 1; }
 
 inline void plot(int32_t x, int32_t y, int16_t colour)
 {
-    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height)
-        plot_pixel(0, int16_t(x), int16_t(y), colour);
+    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) plot_pixel(0, int16_t(x), int16_t(y), colour);
 }
 
 // Truncation towards zero of a pen position, kept inside the 32-bit range.
@@ -67,8 +66,7 @@ void graph_text(int16_t colour, int16_t x, int16_t y, const char* text, int16_t 
     }
 }
 
-void graph_text_vertical(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d,
-                         const uint16_t* font)
+void graph_text_vertical(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d, const uint16_t* font)
 {
     if (!text || !font) return;
     if (d < 1) d = 1;
@@ -83,8 +81,8 @@ void graph_text_vertical(int16_t colour, int16_t x, int16_t y, const char* text,
     }
 }
 
-void graph_text_rotated(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d,
-                        const uint16_t* font, double angle)
+void graph_text_rotated(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d, const uint16_t* font,
+                        double angle)
 {
     if (!text || !font) return;
     if (d < 1) d = 1;

@@ -20,11 +20,10 @@ extern const uint16_t* const graph_font;
 // Left to right from the top-left corner (x, y); each character advances x by 15 / d.
 void graph_text(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d, const uint16_t* font);
 // Reading upwards from (x, y); each character moves y by -15 / d.
-void graph_text_vertical(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d,
-                         const uint16_t* font);
+void graph_text_vertical(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d, const uint16_t* font);
 // Along the angle in degrees.
-void graph_text_rotated(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d,
-                        const uint16_t* font, double angle);
+void graph_text_rotated(int16_t colour, int16_t x, int16_t y, const char* text, int16_t d, const uint16_t* font,
+                        double angle);
 
 // Scratch files of the pop-up menus ("image1.sav", "image2.sav"), opened
 // "w+b" with a 512-byte buffer each; null until created.

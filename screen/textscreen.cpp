@@ -61,8 +61,7 @@ void text_scroll_up(int16_t lines, int16_t left, int16_t right, int16_t top, int
     scroll(0x06, lines, left, right, top, bottom, attribute);
 }
 
-void text_scroll_down(int16_t lines, int16_t left, int16_t right, int16_t top, int16_t bottom,
-                      int16_t attribute)
+void text_scroll_down(int16_t lines, int16_t left, int16_t right, int16_t top, int16_t bottom, int16_t attribute)
 {
     scroll(0x07, lines, left, right, top, bottom, attribute);
 }

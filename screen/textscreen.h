@@ -14,15 +14,15 @@ constexpr int text_cells = text_columns * text_rows;  // one text page
 
 // The BIOS equipment word (0040:0010) and memory size (0040:0013), decoded.
 struct equipment_info {
-    int16_t printers;       // bits 15-14
-    int16_t bit13;          // 0 or 2000h
-    int16_t game_port;      // 0 or 1000h
-    int16_t serial_ports;   // bits 11-9
-    int16_t bit8;           // 0 or 100h
-    int16_t floppy_drives;  // bits 7-6, plus 1
-    int16_t video_mode;     // bits 5-4 (3 = 80 x 25 monochrome)
-    int16_t floppy_present; // bit 0
-    int16_t memory;         // kilobytes
+    int16_t printers;        // bits 15-14
+    int16_t bit13;           // 0 or 2000h
+    int16_t game_port;       // 0 or 1000h
+    int16_t serial_ports;    // bits 11-9
+    int16_t bit8;            // 0 or 100h
+    int16_t floppy_drives;   // bits 7-6, plus 1
+    int16_t video_mode;      // bits 5-4 (3 = 80 x 25 monochrome)
+    int16_t floppy_present;  // bit 0
+    int16_t memory;          // kilobytes
 };
 
 // Attributes of the pickers; frame and title follow the host profile.
@@ -49,8 +49,7 @@ extern int16_t tab_width;
 void text_box(int16_t left, int16_t right, int16_t top, int16_t bottom, int16_t attribute);
 // INT 10h 06h / 07h: scrolls the window by `lines`, new rows blank in the attribute.
 void text_scroll_up(int16_t lines, int16_t left, int16_t right, int16_t top, int16_t bottom, int16_t attribute);
-void text_scroll_down(int16_t lines, int16_t left, int16_t right, int16_t top, int16_t bottom,
-                      int16_t attribute);
+void text_scroll_down(int16_t lines, int16_t left, int16_t right, int16_t top, int16_t bottom, int16_t attribute);
 // INT 10h 02h on page 0.
 void text_set_cursor(int16_t column, int16_t row);
 void text_clear_window(int16_t left, int16_t right, int16_t top, int16_t bottom, int16_t attribute);

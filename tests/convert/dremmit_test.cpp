@@ -59,10 +59,17 @@ std::string expected_description(const std::string& base, long header_bytes)
     return "FILE_TYPE          = IMAGE\n"
            "IMAGE_LINES        =  480\n"
            "LINE_SAMPLES       =  640\n"
-           "HEADER_BYTES       =  " + std::to_string(header_bytes) + "\n"
-           "IMAGE_POINTER      = '" + base + ".xmp'\n"
-           "PAL_POINTER        = '" + base + ".pal'\n"
-           "PALETTE_POINTER    = '" + base + ".pal'\n";
+           "HEADER_BYTES       =  " +
+           std::to_string(header_bytes) +
+           "\n"
+           "IMAGE_POINTER      = '" +
+           base +
+           ".xmp'\n"
+           "PAL_POINTER        = '" +
+           base +
+           ".pal'\n"
+           "PALETTE_POINTER    = '" +
+           base + ".pal'\n";
 }
 
 std::string expected_colour_table()
@@ -122,13 +129,11 @@ TEST_P(dremmit_headers, description_and_colour_table)
 }
 
 INSTANTIATE_TEST_SUITE_P(blocks, dremmit_headers,
-                         testing::Values(header_case{0, 0, 0, 54734},
-                                         header_case{3, 1, 2, 54734 + 696 + 10000 + 15840},
+                         testing::Values(header_case{0, 0, 0, 54734}, header_case{3, 1, 2, 54734 + 696 + 10000 + 15840},
                                          header_case{1, 0, 1, 54734 + 232 + 15840},
                                          header_case{2, 1, 0, 54734 + 464 + 10000},
-                                         header_case{0, 2, 0, 54734},   // only exactly 1 adds a block
-                                         header_case{0, 0, -1, 54734},
-                                         header_case{-4, 0, 0, 54734}),
+                                         header_case{0, 2, 0, 54734},  // only exactly 1 adds a block
+                                         header_case{0, 0, -1, 54734}, header_case{-4, 0, 0, 54734}),
                          [](const testing::TestParamInfo<header_case>& i) {
                              auto num = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
                              return "n" + num(i.param.blocks) + "_extra" + num(i.param.extra) + "_extra2_" +

@@ -19,9 +19,9 @@ struct status_case {
     const char* program;
     std::string args;
     std::vector<std::pair<std::string, std::string>> files;  // written in the run's directory
-    std::string script;    // keys of a screen program; answers of a console one
+    std::string script;                                      // keys of a screen program; answers of a console one
     int status;
-    std::string message;   // printed by the run
+    std::string message;        // printed by the run
     std::string settings = {};  // further virtual-PC settings, "NAME=value "
 };
 
@@ -34,10 +34,11 @@ run_result run_case(const status_case& c)
     write_file(dir / "steps.txt", c.script);
     const std::string program = c.program;
     const bool screen = program == TARNU_PATH || program == SKARVEL_PATH;
-    const std::string env = screen ? "env -u DISPLAY -u WAYLAND_DISPLAY VPC_SCRIPT=steps.txt VPC_MOUSE=off VPC_DRIVE_C=. "
-                                   : "env -u VPC_SCRIPT VPC_DISPLAY=terminal VPC_DRIVE_C=. ";
-    const std::string cmd = "cd '" + dir.path.string() + "' && " + env + c.settings + "timeout 60 '" + program + "' " + c.args +
-                            " < steps.txt > out.txt 2>&1";
+    const std::string env = screen
+                                ? "env -u DISPLAY -u WAYLAND_DISPLAY VPC_SCRIPT=steps.txt VPC_MOUSE=off VPC_DRIVE_C=. "
+                                : "env -u VPC_SCRIPT VPC_DISPLAY=terminal VPC_DRIVE_C=. ";
+    const std::string cmd = "cd '" + dir.path.string() + "' && " + env + c.settings + "timeout 60 '" + program + "' " +
+                            c.args + " < steps.txt > out.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     run_result r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -54,18 +55,38 @@ TEST(exit_status, each_program_on_each_kind_of_end)
 {
     const status_case cases[] = {
         // morvane
-        {"morvane converts", MORVANE_PATH, "f", {{"f.lbl", lbl}, {"f.img", "\x01"}, {"f.pal", pal}}, "", 0,
+        {"morvane converts",
+         MORVANE_PATH,
+         "f",
+         {{"f.lbl", lbl}, {"f.img", "\x01"}, {"f.pal", pal}},
+         "",
+         0,
          "Image Size = 1 rows x 1 columns"},
         {"morvane without a name", MORVANE_PATH, "", {}, "", 1, "morvane image02"},
         {"morvane without a description", MORVANE_PATH, "none", {}, "", 1, "Could not process 'none.lbl'"},
-        {"morvane refuses a value", MORVANE_PATH, "f", {{"f.lbl", "set_pointer = 2\na.img\nb.img\n"}}, "", 1,
+        {"morvane refuses a value",
+         MORVANE_PATH,
+         "f",
+         {{"f.lbl", "set_pointer = 2\na.img\nb.img\n"}},
+         "",
+         1,
          "Invalid number of images in set."},
-        {"morvane without its image", MORVANE_PATH, "f", {{"f.lbl", lbl}, {"f.pal", pal}}, "", 1,
+        {"morvane without its image",
+         MORVANE_PATH,
+         "f",
+         {{"f.lbl", lbl}, {"f.pal", pal}},
+         "",
+         1,
          "Could not open Image -- 'f.img'"},
         // dremmit
         {"dremmit without a name", DREMMIT_PATH, "", {}, "", 1, "Usage: dremmit <name>"},
         {"dremmit without its screen image", DREMMIT_PATH, "pic", {}, "", 1, "could not open 'pic.xmp'"},
-        {"dremmit refuses a short image", DREMMIT_PATH, "pic", {{"pic.xmp", "xyz"}}, "", 1,
+        {"dremmit refuses a short image",
+         DREMMIT_PATH,
+         "pic",
+         {{"pic.xmp", "xyz"}},
+         "",
+         1,
          "'pic.xmp' is too short for a screen image: 3 bytes"},
         // quendle
         {"quendle without arguments", QUENDLE_PATH, "", {}, "", 1, "quendle [source name] [dest. name]"},
@@ -74,31 +95,80 @@ TEST(exit_status, each_program_on_each_kind_of_end)
         {"vostrel without arguments", VOSTREL_PATH, "", {}, "", 1, ""},
         {"vostrel without an input", VOSTREL_PATH, "a", {}, "", 1, ""},
         // halvorn
-        {"halvorn without its digitizing file", HALVORN_PATH, "missing", {}, "", 1,
+        {"halvorn without its digitizing file",
+         HALVORN_PATH,
+         "missing",
+         {},
+         "",
+         1,
          "Could not open file 'missing.xyc'."},
         {"halvorn refuses a long name", HALVORN_PATH, std::string(120, 'a'), {}, "", 1, "longer than 99 characters"},
-        {"halvorn after a key that names no projection", HALVORN_PATH, "survey", {{"survey.xyc", "*300\n"}}, "", 255,
+        {"halvorn after a key that names no projection",
+         HALVORN_PATH,
+         "survey",
+         {{"survey.xyc", "*300\n"}},
+         "",
+         255,
          ""},
         // tarnu
-        {"tarnu menu ended by Esc", TARNU_PATH, "/m menu.txt", {{"menu.txt", "The scenes\nnone.lbl Missing\n"}},
-         "key Esc\n", 0, ""},
-        {"tarnu without its menu file", TARNU_PATH, "/m none.txt", {}, "", 1,
+        {"tarnu menu ended by Esc",
+         TARNU_PATH,
+         "/m menu.txt",
+         {{"menu.txt", "The scenes\nnone.lbl Missing\n"}},
+         "key Esc\n",
+         0,
+         ""},
+        {"tarnu without its menu file",
+         TARNU_PATH,
+         "/m none.txt",
+         {},
+         "",
+         1,
          "Could not open menu file 'none.txt' to read."},
-        {"tarnu refuses an empty menu", TARNU_PATH, "/m title.txt", {{"title.txt", "Only a title\n"}}, "", 1,
+        {"tarnu refuses an empty menu",
+         TARNU_PATH,
+         "/m title.txt",
+         {{"title.txt", "Only a title\n"}},
+         "",
+         1,
          "No menu entries"},
         {"tarnu without its description", TARNU_PATH, "/O none.lbl", {}, "key a\n", 1, "Could not open 'none.lbl'."},
-        {"tarnu /O of an image that cannot be read", TARNU_PATH, "/O scene.lbl",
-         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}}, "", 1,
+        {"tarnu /O of an image that cannot be read",
+         TARNU_PATH,
+         "/O scene.lbl",
+         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}},
+         "",
+         1,
          "Image 'none.img': the image file cannot be read"},
-        {"tarnu without a usable video board", TARNU_PATH, "/Y /O scene.lbl",
-         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}}, "", 1,
-         "Could not boot video board", "VPC_BOARD=vga "},
+        {"tarnu without a usable video board",
+         TARNU_PATH,
+         "/Y /O scene.lbl",
+         {{"scene.lbl", "image_lines = 2\nline_samples = 2\nimage_pointer = 'none.img'\n"}},
+         "",
+         1,
+         "Could not boot video board",
+         "VPC_BOARD=vga "},
         // skarvel
-        {"skarvel without its control file", SKARVEL_PATH, "/a nothing", {}, "", 1,
+        {"skarvel without its control file",
+         SKARVEL_PATH,
+         "/a nothing",
+         {},
+         "",
+         1,
          "Could not open control file 'nothing.map'"},
-        {"skarvel refuses a control file", SKARVEL_PATH, "/a bad", {{"bad.map", "m 10 40 -115 5\n"}}, "", 1,
+        {"skarvel refuses a control file",
+         SKARVEL_PATH,
+         "/a bad",
+         {{"bad.map", "m 10 40 -115 5\n"}},
+         "",
+         1,
          "Could not find 'begin_color in file 'bad.map'"},
-        {"skarvel without its tablet", SKARVEL_PATH, "/d /a test", {}, "key Enter\n", 1,
+        {"skarvel without its tablet",
+         SKARVEL_PATH,
+         "/d /a test",
+         {},
+         "key Enter\n",
+         1,
          "Digitizer Not Connected To Valid COM Port!"},
     };
     for (const status_case& c : cases) {

@@ -10,7 +10,6 @@
 
 #include "tests/convert/run_program.h"
 
-
 using namespace convert_test;
 
 namespace {
@@ -20,12 +19,14 @@ struct rgb {
 };
 
 // Colour table row i: distinct components; row 5 has a red of 300.
-rgb table_entry(int i) {
+rgb table_entry(int i)
+{
     if (i == 5) return {300, 1, 2};
     return {i, 255 - i, (i * 37) % 256};
 }
 
-std::string colour_table(int rows) {
+std::string colour_table(int rows)
+{
     std::string s;
     for (int i = 0; i < rows; ++i) {
         rgb c = table_entry(i);
@@ -37,12 +38,30 @@ std::string colour_table(int rows) {
     return s;
 }
 
-std::vector<uint8_t> tga_header(int map_type, int image_type, int map_length, int width, int height) {
-    return {0, uint8_t(map_type), uint8_t(image_type), 0, 0, uint8_t(map_length), uint8_t(map_length >> 8), 24, 0, 0,
-            0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 8, 0x20};
+std::vector<uint8_t> tga_header(int map_type, int image_type, int map_length, int width, int height)
+{
+    return {0,
+            uint8_t(map_type),
+            uint8_t(image_type),
+            0,
+            0,
+            uint8_t(map_length),
+            uint8_t(map_length >> 8),
+            24,
+            0,
+            0,
+            0,
+            0,
+            uint8_t(width),
+            uint8_t(width >> 8),
+            uint8_t(height),
+            uint8_t(height >> 8),
+            8,
+            0x20};
 }
 
-std::vector<uint8_t> colour_map(int rows) {
+std::vector<uint8_t> colour_map(int rows)
+{
     std::vector<uint8_t> m;
     for (int i = 0; i < 256; ++i) {
         rgb c = i < rows ? table_entry(i) : rgb{i, i, i};
@@ -55,14 +74,16 @@ std::vector<uint8_t> colour_map(int rows) {
 
 std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 uint8_t pixel(int row, int col) { return uint8_t(row * 16 + col * 3 + 1); }
 
-std::vector<uint8_t> pixels(int rows, int cols) {
+std::vector<uint8_t> pixels(int rows, int cols)
+{
     std::vector<uint8_t> p;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) p.push_back(pixel(r, c));
@@ -72,7 +93,8 @@ std::vector<uint8_t> pixels(int rows, int cols) {
 // The status of a run that could not do its job.
 constexpr int run_failed = 1;
 
-run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0) {
+run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0)
+{
     run_result r = run_program(MORVANE_PATH, args, dir.path);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, status) << r.output;
@@ -81,10 +103,12 @@ run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args,
 
 bool contains(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
-TEST(morvane, colour_mapped_targa) {
+TEST(morvane, colour_mapped_targa)
+{
     scratch_dir dir;
-    write_file(dir / "scene.lbl", "image_lines = 3\r\nline_samples = 5\r\nheader_bytes = 7\r\n"
-                                  "image_pointer = 'Scene.IMG'\r\npal_pointer = 'scene.pal'\r\n");
+    write_file(dir / "scene.lbl",
+               "image_lines = 3\r\nline_samples = 5\r\nheader_bytes = 7\r\n"
+               "image_pointer = 'Scene.IMG'\r\npal_pointer = 'scene.pal'\r\n");
     write_file(dir / "scene.img", concat(std::vector<uint8_t>(7, 0xEE), pixels(3, 5)));
     write_file(dir / "scene.pal", colour_table(256));
     run_result r = morvane(dir, {"scene"});
@@ -98,7 +122,8 @@ TEST(morvane, colour_mapped_targa) {
     EXPECT_TRUE(contains(r.output, "250    2   1 300    300   1   2\n")) << r.output;
 }
 
-TEST(morvane, grey_targa_with_a_three_character_table_name) {
+TEST(morvane, grey_targa_with_a_three_character_table_name)
+{
     scratch_dir dir;
     write_file(dir / "g.lbl", "image_lines = 4\nline_samples = 2\nimage_pointer = g.img\npal_pointer = g.p\n");
     write_file(dir / "g.img", pixels(4, 2));
@@ -109,10 +134,12 @@ TEST(morvane, grey_targa_with_a_three_character_table_name) {
     EXPECT_FALSE(contains(r.output, "Header Bytes")) << r.output;
 }
 
-TEST(morvane, sixteen_bit_samples_give_their_high_bytes) {
+TEST(morvane, sixteen_bit_samples_give_their_high_bytes)
+{
     scratch_dir dir;
-    write_file(dir / "w.lbl", "SAMPLE_BITS = 16\nimage_lines = 2\nline_samples = 3\nimage_pointer = w.img\n"
-                              "pal_pointer = w.p\n");
+    write_file(dir / "w.lbl",
+               "SAMPLE_BITS = 16\nimage_lines = 2\nline_samples = 3\nimage_pointer = w.img\n"
+               "pal_pointer = w.p\n");
     std::vector<uint8_t> img, high;
     for (int i = 0; i < 6; ++i) {
         img.push_back(uint8_t(0x10 + i));  // low byte first
@@ -125,7 +152,8 @@ TEST(morvane, sixteen_bit_samples_give_their_high_bytes) {
     EXPECT_EQ(bytes(read_file(dir / "w.tga")), concat(tga_header(0, 3, 0, 3, 2), high));
 }
 
-TEST(morvane, row_column_header_gives_the_size) {
+TEST(morvane, row_column_header_gives_the_size)
+{
     scratch_dir dir;
     write_file(dir / "h.lbl", "row_col_header = yes\nimage_pointer = h.img\npal_pointer = h.p\n");
     write_file(dir / "h.img", concat({2, 0, 3, 0}, pixels(2, 3)));
@@ -135,10 +163,12 @@ TEST(morvane, row_column_header_gives_the_size) {
     EXPECT_TRUE(contains(r.output, "Image Size = 2 rows x 3 columns\n")) << r.output;
 }
 
-TEST(morvane, short_image_and_short_table_are_reported) {
+TEST(morvane, short_image_and_short_table_are_reported)
+{
     scratch_dir dir;
-    write_file(dir / "s.lbl", "image_lines = 3\nline_samples = 4\nheader_bytes = 2\nimage_pointer = s.img\n"
-                              "pal_pointer = s.pal\n");
+    write_file(dir / "s.lbl",
+               "image_lines = 3\nline_samples = 4\nheader_bytes = 2\nimage_pointer = s.img\n"
+               "pal_pointer = s.pal\n");
     write_file(dir / "s.img", concat({9, 9}, pixels(2, 3)));  // 6 of 12 pixels
     write_file(dir / "s.pal", colour_table(10));
     run_result r = morvane(dir, {"s"});
@@ -158,28 +188,46 @@ struct failure_case {
     bool output_full = false;  // f.tga stands for a full device
 };
 
-TEST(morvane, failures_say_what_is_wrong) {
+TEST(morvane, failures_say_what_is_wrong)
+{
     const failure_case cases[] = {
         {"no argument", "", {}, "\n\nmorvane image02\n\n"},
         {"no description", "", {"none"}, "Could not process 'none.lbl'\n\n"},
-        {"no colour table name", "image_lines = 1\nline_samples = 1\nimage_pointer = f.img\n", {"f"},
+        {"no colour table name",
+         "image_lines = 1\nline_samples = 1\nimage_pointer = f.img\n",
+         {"f"},
          "Could not open Color Table File -- ''\n\n"},
-        {"no image", "image_lines = 1\nline_samples = 1\nimage_pointer = x.img\npal_pointer = f.pal\n", {"f"},
+        {"no image",
+         "image_lines = 1\nline_samples = 1\nimage_pointer = x.img\npal_pointer = f.pal\n",
+         {"f"},
          "Could not open Image -- 'x.img'\n\n"},
-        {"no size", "image_pointer = f.img\npal_pointer = f.pal\n", {"f"},
+        {"no size",
+         "image_pointer = f.img\npal_pointer = f.pal\n",
+         {"f"},
          "No image size in 'f.lbl': 0 rows x 0 columns\n\n"},
-        {"a value the reader refuses", "set_pointer = 2\na.img\nb.img\n", {"f"},
+        {"a value the reader refuses",
+         "set_pointer = 2\na.img\nb.img\n",
+         {"f"},
          "Invalid number of images in set.\n\n"},
-        {"a value beyond its field", "image_lines = 1\nline_samples = 1\nheader_bytes = 99999999999\n"
-                                     "image_pointer = f.img\npal_pointer = f.pal\n",
-         {"f"}, "Invalid header_bytes = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n"},
-        {"sample width", "SAMPLE_BITS = 12\nimage_lines = 1\nline_samples = 1\nimage_pointer = f.img\n"
-                         "pal_pointer = f.pal\n",
-         {"f"}, "Cannot convert SAMPLE_BITS = 12 in 'f.lbl': 8 or 16 only\n\n"},
-        {"base name too long", "", {std::string(50, 'b')},
+        {"a value beyond its field",
+         "image_lines = 1\nline_samples = 1\nheader_bytes = 99999999999\n"
+         "image_pointer = f.img\npal_pointer = f.pal\n",
+         {"f"},
+         "Invalid header_bytes = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n"},
+        {"sample width",
+         "SAMPLE_BITS = 12\nimage_lines = 1\nline_samples = 1\nimage_pointer = f.img\n"
+         "pal_pointer = f.pal\n",
+         {"f"},
+         "Cannot convert SAMPLE_BITS = 12 in 'f.lbl': 8 or 16 only\n\n"},
+        {"base name too long",
+         "",
+         {std::string(50, 'b')},
          "Base name longer than 49 characters -- '" + std::string(50, 'b') + "'\n\n"},
-        {"output full", "image_lines = 1\nline_samples = 1\nimage_pointer = f.img\npal_pointer = f.pal\n", {"f"},
-         "Could not write Targa output file -- 'f.tga'\n\n", true},
+        {"output full",
+         "image_lines = 1\nline_samples = 1\nimage_pointer = f.img\npal_pointer = f.pal\n",
+         {"f"},
+         "Could not write Targa output file -- 'f.tga'\n\n",
+         true},
     };
     for (const failure_case& c : cases) {
         scratch_dir dir;
@@ -197,7 +245,8 @@ TEST(morvane, failures_say_what_is_wrong) {
 }
 
 // The system's Python with its imaging library, when installed.
-std::string python_with_pil() {
+std::string python_with_pil()
+{
     for (const char* py : {"/usr/bin/python3", "python3"}) {
         std::string cmd = std::string(py) + " -c \"import PIL\" >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == 0) return py;
@@ -205,7 +254,8 @@ std::string python_with_pil() {
     return "";
 }
 
-TEST(morvane, image_library_reads_the_same_picture) {
+TEST(morvane, image_library_reads_the_same_picture)
+{
     std::string py = python_with_pil();
     if (py.empty()) GTEST_SKIP() << "python3 with PIL (python3-pil) is not installed";
     scratch_dir dir;
@@ -243,4 +293,3 @@ TEST(morvane, image_library_reads_the_same_picture) {
 }
 
 }  // namespace
-

@@ -63,8 +63,9 @@ TEST(quendle, two_arguments_write_every_segment)
     write(dir / "coast", make(coast()));
     run_result r = run_quendle({"coast", "out"}, dir.path);
     EXPECT_EQ(read_file(dir / "out.raw"), coast_raw);
-    EXPECT_TRUE(has(r, "input file = coast.bin  \nOutput name is 'out.raw'\nfile = 'coast'\n"
-                       "Attribute file present.\nnumseg = 3\n     101"))
+    EXPECT_TRUE(has(r,
+                    "input file = coast.bin  \nOutput name is 'out.raw'\nfile = 'coast'\n"
+                    "Attribute file present.\nnumseg = 3\n     101"))
         << r.output;
     EXPECT_TRUE(has(r, "     303     3      3 of      3\r\n")) << r.output;
     EXPECT_FALSE(has(r, "Maxlat")) << r.output;
@@ -84,12 +85,12 @@ TEST(quendle, two_arguments_write_every_segment)
 TEST(quendle, window_forms)
 {
     scratch_dir dir;
-    write(dir / "road", make({{1, {{30.0f, -130.0f}, {36.0f, -120.0f}}},      // overlaps
-                              {2, {{45.5f, -110.0f}, {50.0f, -105.0f}}},      // north of it
-                              {3, {{45.0f, -110.0f}, {47.0f, -108.0f}}},      // touches the top
-                              {4, {{40.0f, -99.5f}, {41.0f, -90.0f}}},        // east of it
-                              {5, {{20.0f, -124.0f}, {35.0f, -140.0f}}},      // touches a corner
-                              {6, {{-89.0f, 170.0f}}}}));                     // far away
+    write(dir / "road", make({{1, {{30.0f, -130.0f}, {36.0f, -120.0f}}},  // overlaps
+                              {2, {{45.5f, -110.0f}, {50.0f, -105.0f}}},  // north of it
+                              {3, {{45.0f, -110.0f}, {47.0f, -108.0f}}},  // touches the top
+                              {4, {{40.0f, -99.5f}, {41.0f, -90.0f}}},    // east of it
+                              {5, {{20.0f, -124.0f}, {35.0f, -140.0f}}},  // touches a corner
+                              {6, {{-89.0f, 170.0f}}}}));                 // far away
     struct form {
         std::vector<std::string> args;
         std::vector<std::string> kept;
@@ -97,7 +98,8 @@ TEST(quendle, window_forms)
         {{"road", "w6", "45.0", "35.0", "-100.0", "-124.0"}, {"    1", "    3", "    5"}},
         {{"road", "w4", "45.0", "35.0"}, {"    1", "    2", "    3", "    4", "    5", "    6"}},
         {{"road", "w5", "45.0", "35.0", "-100.0"}, {"    1", "    2", "    3", "    4", "    5", "    6"}},
-        {{"road", "w7", "45.0", "35.0", "-100.0", "-124.0", "x"}, {"    1", "    2", "    3", "    4", "    5", "    6"}},
+        {{"road", "w7", "45.0", "35.0", "-100.0", "-124.0", "x"},
+         {"    1", "    2", "    3", "    4", "    5", "    6"}},
     };
     for (const form& f : forms) {
         run_result r = run_quendle(f.args, dir.path);
@@ -179,10 +181,10 @@ TEST(quendle, one_argument_uses_the_file_chooser)
     write_file(dir / "enter.txt", "key Enter\n");
     write_file(dir / "esc.txt", "key Esc\n");
     const auto chooser_run = [&](const char* script) {
-        run_result r = run_program("/usr/bin/env",
-                                   {"VPC_DISPLAY=headless", std::string("VPC_SCRIPT=") + (dir / script).string(),
-                                    QUENDLE_PATH, "x"},
-                                   dir.path);
+        run_result r = run_program(
+            "/usr/bin/env",
+            {"VPC_DISPLAY=headless", std::string("VPC_SCRIPT=") + (dir / script).string(), QUENDLE_PATH, "x"},
+            dir.path);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.output;
         return r;
@@ -193,6 +195,6 @@ TEST(quendle, one_argument_uses_the_file_chooser)
 
     r = chooser_run("enter.txt");
     EXPECT_EQ(read_file(dir / "coast.raw"), coast_raw);
-    EXPECT_TRUE(has(r, "\nOutput is in 'coast.raw'\nfile = 'coast'\nAttribute file present.\nnumseg = 3\n")) << r.output;
+    EXPECT_TRUE(has(r, "\nOutput is in 'coast.raw'\nfile = 'coast'\nAttribute file present.\nnumseg = 3\n"))
+        << r.output;
 }
-

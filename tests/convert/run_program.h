@@ -24,8 +24,8 @@ using test_support::write_file;
 
 // Runs program with args in dir, standard input empty, as a terminal-front-end
 // program. Killed after timeout_ms.
-inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                              const fs::path& dir, int timeout_ms = 20000)
+inline run_result run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+                              int timeout_ms = 20000)
 {
     test_support::run_options o;
     o.dir = dir;

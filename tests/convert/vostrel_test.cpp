@@ -119,8 +119,8 @@ TEST(vostrel, title_endings)
         run_result r = run_vostrel({"t"}, dir.path);
         EXPECT_TRUE(has(r, c.echo)) << r.output;
         EXPECT_EQ(read_file(dir / "t.blb").size(), 20 * c.records);
-        EXPECT_TRUE(has(r, std::to_string(c.records) + (c.records == 1 ? " record" : " records") +
-                               " packed from 't.lab'\n"))
+        EXPECT_TRUE(
+            has(r, std::to_string(c.records) + (c.records == 1 ? " record" : " records") + " packed from 't.lab'\n"))
             << r.output;
         EXPECT_FALSE(has(r, "incomplete") || has(r, "cut short") || has(r, "no number")) << r.output;
     }

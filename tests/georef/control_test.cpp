@@ -92,8 +92,12 @@ TEST(control_helpers, base_name_and_longitude_fold)
         const char* base;
     };
     const name_case names[] = {
-        {"survey", "survey"},          {"survey.xyc", "survey"},           {"survey.old.xyc", "survey"},
-        {"./data/survey.xyc", "./data/survey"}, {"..\\d.x\\s.xyc", "..\\d.x\\s"}, {"C:map.xyc", "C:map"},
+        {"survey", "survey"},
+        {"survey.xyc", "survey"},
+        {"survey.old.xyc", "survey"},
+        {"./data/survey.xyc", "./data/survey"},
+        {"..\\d.x\\s.xyc", "..\\d.x\\s"},
+        {"C:map.xyc", "C:map"},
     };
     for (const auto& nc : names) {
         std::string base;

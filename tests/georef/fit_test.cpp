@@ -46,10 +46,29 @@ projection_constants record(char key)
     c.R = earth_radius_km;
     switch (key) {
     case 'm': c.lon[0] = 10; break;
-    case 'o': c.lat[1] = 40; c.lon[1] = -100; c.lat[2] = 50; c.lon[2] = -80; break;
-    case 'l': c.lat[0] = 35; c.lon[0] = -96; c.lat[1] = 33; c.lat[2] = 45; break;
-    case 'P': c.lat[1] = 45; c.lon[0] = -90; c.h = 3000; c.gamma = 30; c.omega = 20; break;
-    default: c.lat[1] = 45; c.lon[0] = -90; break;
+    case 'o':
+        c.lat[1] = 40;
+        c.lon[1] = -100;
+        c.lat[2] = 50;
+        c.lon[2] = -80;
+        break;
+    case 'l':
+        c.lat[0] = 35;
+        c.lon[0] = -96;
+        c.lat[1] = 33;
+        c.lat[2] = 45;
+        break;
+    case 'P':
+        c.lat[1] = 45;
+        c.lon[0] = -90;
+        c.h = 3000;
+        c.gamma = 30;
+        c.omega = 20;
+        break;
+    default:
+        c.lat[1] = 45;
+        c.lon[0] = -90;
+        break;
     }
     EXPECT_GE(derive_constants(c).index, 0);
     return c;
@@ -77,9 +96,9 @@ TEST(fit_transforms, image_and_map_are_inverse)
 TEST(fit_recovery, known_transform_at_any_rotation)
 {
     const truth truths[] = {
-        {6367.65, 0, 1, 0, 0},         {25000, 30, 1.0, -512, 300},   {25000, 100, 1.04, 800, -1200},
-        {9000, 179, 0.95, 40, 40},     {40000, -135, 1.1, -3000, 0},  {3000, -60, 0.9, 100, 2000},
-        {120000, 45, 1.0, 0, -20000},  {25000, -179.5, 1.02, 10, 10},
+        {6367.65, 0, 1, 0, 0},        {25000, 30, 1.0, -512, 300},   {25000, 100, 1.04, 800, -1200},
+        {9000, 179, 0.95, 40, 40},    {40000, -135, 1.1, -3000, 0},  {3000, -60, 0.9, 100, 2000},
+        {120000, 45, 1.0, 0, -20000}, {25000, -179.5, 1.02, 10, 10},
     };
     const char keys[] = {'m', 'o', 'l', 'g', 'P'};
     for (char key : keys) {

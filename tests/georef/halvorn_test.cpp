@@ -129,7 +129,8 @@ void expect_text_close(const std::string& actual, const std::string& expected, d
         EXPECT_EQ(number_shape(a[i], na), number_shape(e[i], ne)) << "line " << i + 1;
         ASSERT_EQ(na.size(), ne.size()) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
         for (size_t j = 0; j < na.size(); ++j)
-            EXPECT_NEAR(na[j], ne[j], tol + 1e-6 * std::fabs(ne[j])) << "line " << i + 1 << ": " << a[i] << " | " << e[i];
+            EXPECT_NEAR(na[j], ne[j], tol + 1e-6 * std::fabs(ne[j]))
+                << "line " << i + 1 << ": " << a[i] << " | " << e[i];
     }
 }
 
@@ -149,43 +150,88 @@ struct projection_case {
 
 const projection_case projection_cases[] = {
     {'m', "Mercator", {{"longitude of central meridian of map =", {10}}}, 20, 15, 3},
-    {'u', "Transverse Mercator",
-     {{"central latitude of map = ", {30}}, {"longitude (degrees) of central meridian of map = ", {-75}}}, 35, -72, 3},
-    {'o', "Oblique Mercator",
+    {'u',
+     "Transverse Mercator",
+     {{"central latitude of map = ", {30}}, {"longitude (degrees) of central meridian of map = ", {-75}}},
+     35,
+     -72,
+     3},
+    {'o',
+     "Oblique Mercator",
      {{"latitude and longitude of first point = ", {40, -100}},
       {"Give latitude and longitude of second point = ", {50, -80}}},
-     45, -90, 3},
+     45,
+     -90,
+     3},
     {'p', "Modified Plate Carree", {{"latitude and longitude of origin = ", {45, 5}}}, 45, 5, 3},
-    {'a', "Albers Equal-Area Conic",
-     {{"latitude and longitude of origin = ", {23, -96}}, {"latitude of 2 standard parallels = ", {29.5, 45.5}}}, 35,
-     -96, 3},
-    {'l', "Lambert Conformal Conic",
-     {{"latitude and longitude of origin = ", {-23, 140}}, {"latitude of 2 standard parallels = ", {-33, -45}}}, -35,
-     140, 3},
-    {'b', "Bonne", {{"latitude of standard parallel = ", {-40}}, {"longitude of central meridian = ", {10}}}, -35, 12, 3},
-    {'t', "Orthographic", {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}}, 40,
-     -100, 3},
-    {'s', "Stereographic",
-     {{"latitude of standard parallel = ", {-60}}, {"longitude of central meridian = ", {30}}, {"scale factor = ", {0.994}}},
-     -60, 30, 3},
-    {'g', "Gnomonic", {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}}, 40,
-     -100, 3},
-    {'V', "Vertical Perspective",
+    {'a',
+     "Albers Equal-Area Conic",
+     {{"latitude and longitude of origin = ", {23, -96}}, {"latitude of 2 standard parallels = ", {29.5, 45.5}}},
+     35,
+     -96,
+     3},
+    {'l',
+     "Lambert Conformal Conic",
+     {{"latitude and longitude of origin = ", {-23, 140}}, {"latitude of 2 standard parallels = ", {-33, -45}}},
+     -35,
+     140,
+     3},
+    {'b',
+     "Bonne",
+     {{"latitude of standard parallel = ", {-40}}, {"longitude of central meridian = ", {10}}},
+     -35,
+     12,
+     3},
+    {'t',
+     "Orthographic",
+     {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}},
+     40,
+     -100,
+     3},
+    {'s',
+     "Stereographic",
+     {{"latitude of standard parallel = ", {-60}},
+      {"longitude of central meridian = ", {30}},
+      {"scale factor = ", {0.994}}},
+     -60,
+     30,
+     3},
+    {'g',
+     "Gnomonic",
+     {{"latitude of standard parallel = ", {40}}, {"longitude of central meridian = ", {-100}}},
+     40,
+     -100,
+     3},
+    {'V',
+     "Vertical Perspective",
      {{"latitude of standard parallel = ", {40}},
       {"longitude of central meridian = ", {-100}},
       {"altitude of view in kilometers = ", {35786}}},
-     40, -100, 3},
-    {'P', "Tilted Perspective",
+     40,
+     -100,
+     3},
+    {'P',
+     "Tilted Perspective",
      {{"latitude of standard parallel = ", {40}},
       {"longitude of central meridian = ", {-100}},
       {"altitude of view in kilometers = ", {2000}},
       {"viewing azimuth (N=0) = ", {210}},
       {"viewing angle up from straight down = ", {30}}},
-     40, -100, 1},
-    {'L', "Lambert Azimuthal Equal-Area",
-     {{"latitude of standard parallel = ", {90}}, {"longitude of central meridian = ", {0}}}, 60, 20, 3},
-    {'z', "Azimuthal Equidistant",
-     {{"latitude of standard parallel = ", {-90}}, {"longitude of central meridian = ", {45}}}, -50, 45, 3},
+     40,
+     -100,
+     1},
+    {'L',
+     "Lambert Azimuthal Equal-Area",
+     {{"latitude of standard parallel = ", {90}}, {"longitude of central meridian = ", {0}}},
+     60,
+     20,
+     3},
+    {'z',
+     "Azimuthal Equidistant",
+     {{"latitude of standard parallel = ", {-90}}, {"longitude of central meridian = ", {45}}},
+     -50,
+     45,
+     3},
     {'S', "Sinusoidal", {{"longitude of central meridian = ", {-20}}}, 10, -20, 3},
     {'y', "Polyconic", {{"longitude of central meridian = ", {-96}}, {"latitude of origin = ", {30}}}, 30, -96, 3},
 };
@@ -201,13 +247,32 @@ projection_constants case_record(const projection_case& pc)
         for (double x : l.values) v.push_back(x);
     switch (pc.key) {
     case 'm': c.lon[0] = v[0]; break;
-    case 'u': c.lat[0] = v[0]; c.lon[0] = v[1]; break;
-    case 'o': c.lat[1] = v[0]; c.lon[1] = v[1]; c.lat[2] = v[2]; c.lon[2] = v[3]; break;
-    case 'p': c.lat[0] = v[0]; c.lon[0] = v[1]; break;
+    case 'u':
+        c.lat[0] = v[0];
+        c.lon[0] = v[1];
+        break;
+    case 'o':
+        c.lat[1] = v[0];
+        c.lon[1] = v[1];
+        c.lat[2] = v[2];
+        c.lon[2] = v[3];
+        break;
+    case 'p':
+        c.lat[0] = v[0];
+        c.lon[0] = v[1];
+        break;
     case 'a':
-    case 'l': c.lat[0] = v[0]; c.lon[0] = v[1]; c.lat[1] = v[2]; c.lat[2] = v[3]; break;
+    case 'l':
+        c.lat[0] = v[0];
+        c.lon[0] = v[1];
+        c.lat[1] = v[2];
+        c.lat[2] = v[3];
+        break;
     case 'S': c.lon[0] = v[0]; break;
-    case 'y': c.lon[0] = v[0]; c.lat[0] = v[1]; break;
+    case 'y':
+        c.lon[0] = v[0];
+        c.lat[0] = v[1];
+        break;
     default:
         c.lat[1] = v[0];
         c.lon[0] = v[1];
@@ -280,7 +345,10 @@ std::string make_xyc(const projection_constants& cc, const transform& t, const s
 
 std::vector<geo> grid_points(double lat, double lon, double span)
 {
-    return {{lat, lon}, {lat + span, lon - span}, {lat - span, lon + span}, {lat + span, lon + span},
+    return {{lat, lon},
+            {lat + span, lon - span},
+            {lat - span, lon + span},
+            {lat + span, lon + span},
             {lat - span * 0.5, lon - span}};
 }
 
@@ -311,7 +379,8 @@ std::string expected_report(const projection_case& pc, const transform& t, int p
     std::string s = format("Projection = '%s' ('%c')\n", pc.name, pc.key);
     for (const auto& l : pc.params) {
         s += l.label;
-        s += l.values.size() == 2 ? format("%0.3lf %0.3lf\n", l.values[0], l.values[1]) : format("%0.3lf\n", l.values[0]);
+        s += l.values.size() == 2 ? format("%0.3lf %0.3lf\n", l.values[0], l.values[1])
+                                  : format("%0.3lf\n", l.values[0]);
     }
     s += format("\nx correction = %8.6lf       (xcor)\n", t.xcor);
     s += format("    rotation = %8.6lf deg.  (theta)\n", t.theta_deg);
@@ -373,7 +442,9 @@ TEST_F(halvorn_run, every_projection_report_and_line_text)
         std::vector<geo> points = grid_points(pc.lat, pc.lon, pc.span);
         double h = pc.span / 2;
         std::vector<std::vector<geo>> lines = {
-            {{pc.lat + h, pc.lon + 0.25}, {pc.lat + 0.5, pc.lon - h}, {pc.lat - 0.75, pc.lon + h},
+            {{pc.lat + h, pc.lon + 0.25},
+             {pc.lat + 0.5, pc.lon - h},
+             {pc.lat - 0.75, pc.lon + h},
              {pc.lat - h, pc.lon - 0.5}},
             {{pc.lat + 0.25, pc.lon + 0.75}},
         };
@@ -401,8 +472,7 @@ TEST_F(halvorn_run, console_results_and_decline)
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(fs::exists(dir / "survey.raw"));
     // 1 km a tablet count: 40 km a millimetre, 40000000:1.
-    EXPECT_NE(r.out.find("\nscale =  1.00000 km/count   or    40.0000 km/mm   or 400000"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("\nscale =  1.00000 km/count   or    40.0000 km/mm   or 400000"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n\nx correction = 1.000000\nrotation =      0.00000 deg.\n"), std::string::npos);
     EXPECT_NE(r.out.find(" 20.00000   15.00000 "), std::string::npos);
     EXPECT_NE(r.out.find(" 1  20.0000   15.0000 ->  20.0000   15.0000:"), std::string::npos);
@@ -519,7 +589,8 @@ TEST_F(halvorn_run, control_point_counts)
     EXPECT_EQ(r.status, run_failed);
     EXPECT_NE(r.out.find("There are more than 30 control points.\n\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("x correction"), std::string::npos);
-    EXPECT_EQ(read_file(dir / "survey.txt"), "Projection = 'Mercator' ('m')\nlongitude of central meridian of map =10.000\n");
+    EXPECT_EQ(read_file(dir / "survey.txt"),
+              "Projection = 'Mercator' ('m')\nlongitude of central meridian of map =10.000\n");
 
     write_file(dir / "survey.xyc", "*300\n    7\n 1 2  3 4//\n");
     r = run("survey", "m\n10\nn\nn\n");
@@ -561,7 +632,8 @@ TEST_F(halvorn_run, refused_point_left_out_of_the_fit)
     run_result r = run("survey", case_answers(pc) + "n\nn\n");
     EXPECT_EQ(r.status, 0);
     std::string report = read_file(dir / "survey.txt");
-    EXPECT_NE(report.find("Control point 1 (-40.00000, 80.00000) cannot be projected (code -7): it is left out of the fit.\n"),
+    EXPECT_NE(report.find(
+                  "Control point 1 (-40.00000, 80.00000) cannot be projected (code -7): it is left out of the fit.\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("tablet root mean error =      0.000 mm\n"), std::string::npos) << report;
@@ -587,9 +659,12 @@ TEST_F(halvorn_run, unreadable_control_point)
 // same meridian.
 TEST_F(halvorn_run, comparison_folds_longitude)
 {
-    projection_case pc = {'z', "Azimuthal Equidistant",
-                          {{"latitude of standard parallel = ", {10}}, {"longitude of central meridian = ", {170}}}, 10,
-                          -177, 2};
+    projection_case pc = {'z',
+                          "Azimuthal Equidistant",
+                          {{"latitude of standard parallel = ", {10}}, {"longitude of central meridian = ", {170}}},
+                          10,
+                          -177,
+                          2};
     projection_constants cc = case_record(pc);
     transform t{25000, 0, 1, 0, 0};
     write_file(dir / "survey.xyc", make_xyc(cc, t, grid_points(10, -177, 2), 0, {}));
@@ -618,7 +693,7 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     double X1, Y1, X2, Y2;
     to_image(cc, t, {21, 14}, X1, Y1);
     to_image(cc, t, {22, 15}, X2, Y2);
-    xyc += format("    3\n%9.4lf %9.4lf\n//\n", X1, Y1);     // "//" on its own
+    xyc += format("    3\n%9.4lf %9.4lf\n//\n", X1, Y1);        // "//" on its own
     xyc += format("    4\n%9.4lf %9.4lf  %9.4lf", X1, Y1, X2);  // ends inside a point
     write_file(dir / "survey.xyc", xyc);
     run_result r = run("survey", "m\n10\ny\ny\n");

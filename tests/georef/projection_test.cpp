@@ -22,17 +22,53 @@ projection_constants set_up(char key, double R, std::vector<double> v)
     auto at = [&](size_t i) { return i < v.size() ? v[i] : 0.0; };
     switch (key) {
     case 'm': c.lon[0] = at(0); break;
-    case 'u': c.lat[0] = at(0); c.lon[0] = at(1); break;
-    case 'o': c.lat[1] = at(0); c.lon[1] = at(1); c.lat[2] = at(2); c.lon[2] = at(3); break;
-    case 'p': c.lat[0] = at(0); c.lon[0] = at(1); break;
+    case 'u':
+        c.lat[0] = at(0);
+        c.lon[0] = at(1);
+        break;
+    case 'o':
+        c.lat[1] = at(0);
+        c.lon[1] = at(1);
+        c.lat[2] = at(2);
+        c.lon[2] = at(3);
+        break;
+    case 'p':
+        c.lat[0] = at(0);
+        c.lon[0] = at(1);
+        break;
     case 'a':
-    case 'l': c.lat[0] = at(0); c.lon[0] = at(1); c.lat[1] = at(2); c.lat[2] = at(3); break;
-    case 's': c.lat[1] = at(0); c.lon[0] = at(1); c.k0 = at(2); break;
-    case 'V': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); break;
-    case 'P': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); c.gamma = at(3); c.omega = at(4); break;
+    case 'l':
+        c.lat[0] = at(0);
+        c.lon[0] = at(1);
+        c.lat[1] = at(2);
+        c.lat[2] = at(3);
+        break;
+    case 's':
+        c.lat[1] = at(0);
+        c.lon[0] = at(1);
+        c.k0 = at(2);
+        break;
+    case 'V':
+        c.lat[1] = at(0);
+        c.lon[0] = at(1);
+        c.h = at(2);
+        break;
+    case 'P':
+        c.lat[1] = at(0);
+        c.lon[0] = at(1);
+        c.h = at(2);
+        c.gamma = at(3);
+        c.omega = at(4);
+        break;
     case 'S': c.lon[0] = at(0); break;
-    case 'y': c.lon[0] = at(0); c.lat[0] = at(1); break;
-    default: c.lat[1] = at(0); c.lon[0] = at(1); break;
+    case 'y':
+        c.lon[0] = at(0);
+        c.lat[0] = at(1);
+        break;
+    default:
+        c.lat[1] = at(0);
+        c.lon[0] = at(1);
+        break;
     }
     double R0 = c.R;
     setup_result r = derive_constants(c);
@@ -164,16 +200,16 @@ TEST(projection_set_up, refuses_singular_constants)
         std::vector<double> params;
     };
     const refused cases[] = {
-        {'o', {0, -100, 50, -80}},     // first point on the equator
-        {'o', {40, -100, 40, -100}},   // identical points
-        {'o', {40, -100, -40, 80}},    // antipodal points
-        {'V', {40, -100, 0}},          // height 0
-        {'V', {40, -100, -10}},        // below the surface
+        {'o', {0, -100, 50, -80}},    // first point on the equator
+        {'o', {40, -100, 40, -100}},  // identical points
+        {'o', {40, -100, -40, 80}},   // antipodal points
+        {'V', {40, -100, 0}},         // height 0
+        {'V', {40, -100, -10}},       // below the surface
         {'P', {40, -100, 0, 0, 0}},
-        {'b', {0, 10}},                // Bonne on the equator
-        {'a', {10, 0, 20, -20}},       // parallels symmetric about the equator
+        {'b', {0, 10}},           // Bonne on the equator
+        {'a', {10, 0, 20, -20}},  // parallels symmetric about the equator
         {'l', {10, 0, 20, -20}},
-        {'l', {0, 0, 33, 45}},         // conformal conic origin on the equator
+        {'l', {0, 0, 33, 45}},  // conformal conic origin on the equator
         {'p', {-90, 0}},
     };
     for (const auto& rc : cases) {
@@ -182,13 +218,33 @@ TEST(projection_set_up, refuses_singular_constants)
         c.R = earth_radius_km;
         auto at = [&](size_t i) { return i < rc.params.size() ? rc.params[i] : 0.0; };
         switch (rc.key) {
-        case 'o': c.lat[1] = at(0); c.lon[1] = at(1); c.lat[2] = at(2); c.lon[2] = at(3); break;
+        case 'o':
+            c.lat[1] = at(0);
+            c.lon[1] = at(1);
+            c.lat[2] = at(2);
+            c.lon[2] = at(3);
+            break;
         case 'V':
-        case 'P': c.lat[1] = at(0); c.lon[0] = at(1); c.h = at(2); break;
+        case 'P':
+            c.lat[1] = at(0);
+            c.lon[0] = at(1);
+            c.h = at(2);
+            break;
         case 'a':
-        case 'l': c.lat[0] = at(0); c.lon[0] = at(1); c.lat[1] = at(2); c.lat[2] = at(3); break;
-        case 'p': c.lat[0] = at(0); c.lon[0] = at(1); break;
-        default: c.lat[1] = at(0); c.lon[0] = at(1); break;
+        case 'l':
+            c.lat[0] = at(0);
+            c.lon[0] = at(1);
+            c.lat[1] = at(2);
+            c.lat[2] = at(3);
+            break;
+        case 'p':
+            c.lat[0] = at(0);
+            c.lon[0] = at(1);
+            break;
+        default:
+            c.lat[1] = at(0);
+            c.lon[0] = at(1);
+            break;
         }
         setup_result r = derive_constants(c);
         EXPECT_EQ(r.index, -1) << rc.key << " " << at(0) << " " << at(2);
@@ -211,9 +267,9 @@ TEST(projection_forward, azimuthal_geometry)
     auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     const char keys[] = {'t', 's', 'g', 'V', 'L', 'z'};
     for (char key : keys) {
-        projection_constants c =
-            key == 's' ? set_up('s', R, {lat1, lon1, 1}) : key == 'V' ? set_up('V', R, {lat1, lon1, (P - 1) * R})
-                                                                     : set_up(key, R, {lat1, lon1});
+        projection_constants c = key == 's'   ? set_up('s', R, {lat1, lon1, 1})
+                                 : key == 'V' ? set_up('V', R, {lat1, lon1, (P - 1) * R})
+                                              : set_up(key, R, {lat1, lon1});
         for (double lat = -30; lat <= 80; lat += 22)
             for (double lon = -10; lon <= 60; lon += 14) {
                 double Q[3] = {std::cos(lat * k) * std::cos(lon * k), std::cos(lat * k) * std::sin(lon * k),
@@ -444,9 +500,7 @@ TEST(projection_inverse, outside_the_domain)
                 EXPECT_LE(std::fabs(lat), 90.0 + 1e-7) << key << " " << x << " " << y;
             }
         double lat = 0, lon = 0;
-        if (xy2ll(1e308, -1e308, lat, lon, c) >= 0) {
-            EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon)) << key;
-        }
+        if (xy2ll(1e308, -1e308, lat, lon, c) >= 0) { EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon)) << key; }
         EXPECT_LT(xy2ll(NAN, 0, lat, lon, c), 0) << key;
     }
 }
@@ -488,9 +542,7 @@ TEST(projection_forward, tilted_perspective)
         double x = 0, y = 0;
         int16_t r = ll2xy(lat, 0, x, y, tilt);
         if (r == err_tilt_vanishing) ++refused;
-        if (r >= 0) {
-            EXPECT_TRUE(std::isfinite(y));
-        }
+        if (r >= 0) { EXPECT_TRUE(std::isfinite(y)); }
     }
     EXPECT_GT(refused, 0);
 }

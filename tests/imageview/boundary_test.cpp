@@ -24,14 +24,17 @@ struct segment {
     float box[4];  // min lon, max lon, min lat, max lat
 };
 
-void put16(std::string& s, int v) {
+void put16(std::string& s, int v)
+{
     s.push_back(char(v & 0xFF));
     s.push_back(char((v >> 8) & 0xFF));
 }
-void put32(std::string& s, int32_t v) {
+void put32(std::string& s, int32_t v)
+{
     for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
 }
-void putf(std::string& s, float f) {
+void putf(std::string& s, float f)
+{
     int32_t v;
     std::memcpy(&v, &f, 4);
     put32(s, v);
@@ -40,7 +43,8 @@ void putf(std::string& s, float f) {
 // Writes <name>.bin and <name>.hdr on C: (hdr_count: the count the index
 // claims; -1 for the true count).
 void write_line_file(const imageview_test::fs::path& dir, const std::string& name, const std::vector<segment>& segs,
-                     int hdr_count = -1) {
+                     int hdr_count = -1)
+{
     std::string bin, hdr;
     put16(bin, int(segs.size()));
     put16(hdr, hdr_count < 0 ? int(segs.size()) : hdr_count);
@@ -58,7 +62,8 @@ void write_line_file(const imageview_test::fs::path& dir, const std::string& nam
     write_file(dir / (name + ".hdr"), hdr);
 }
 
-segment seg(std::vector<point> pts) {
+segment seg(std::vector<point> pts)
+{
     segment g{pts, {1e9f, -1e9f, 1e9f, -1e9f}};
     for (point p : pts) {
         g.box[0] = std::min(g.box[0], p.lon);
@@ -71,7 +76,8 @@ segment seg(std::vector<point> pts) {
 
 class boundary : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         // A Mercator description of 10 km pixels whose first pixel lies at
         // 10 N, 0 E; the full view at reduction 1.
@@ -88,18 +94,21 @@ protected:
         clear_page(0, 0);
     }
     // The view position of a point.
-    static std::pair<int, int> at(double lat, double lon) {
+    static std::pair<int, int> at(double lat, double lon)
+    {
         double x = 0, y = 0;
         ll_to_screen(&x, &y, lat, lon);
         return {int(x), int(y)};
     }
-    void add_set(const char* name, std::vector<vector_file_entry> entries) {
+    void add_set(const char* name, std::vector<vector_file_entry> entries)
+    {
         const int16_t i = vector_set_table.vector_set_count++;
         std::strcpy(vector_set_table.set_name[i], name);
         vector_set_table.entry_count[i] = int16_t(entries.size());
         for (size_t j = 0; j < entries.size(); ++j) vector_set_table.entries[i][j] = entries[j];
     }
-    static vector_file_entry entry(const char* name, float upper, float lower, int16_t colour) {
+    static vector_file_entry entry(const char* name, float upper, float lower, int16_t colour)
+    {
         vector_file_entry e;
         std::strcpy(e.name, name);
         e.upper = upper;
@@ -107,14 +116,16 @@ protected:
         e.colour = colour;
         return e;
     }
-    static int count_colour(const screen_copy& s, uint8_t c) {
+    static int count_colour(const screen_copy& s, uint8_t c)
+    {
         int n = 0;
         for (uint8_t v : s.px) n += v == c;
         return n;
     }
 };
 
-TEST_F(boundary, view_scale) {
+TEST_F(boundary, view_scale)
+{
     struct scale_case {
         double pixel_size;
         int16_t factor, last;
@@ -135,7 +146,8 @@ TEST_F(boundary, view_scale) {
     }
 }
 
-TEST_F(boundary, lines_drawn_clipped_and_culled) {
+TEST_F(boundary, lines_drawn_clipped_and_culled)
+{
     write_line_file(drives.c, "coast",
                     {
                         seg({{5, 10}, {5, 20}}),            // on the screen
@@ -152,7 +164,7 @@ TEST_F(boundary, lines_drawn_clipped_and_culled) {
     write_line_file(drives.c, "hidden", {hidden});
     add_set("coast", {entry("coast", 1, 0, 7), entry("hidden", 1, 0, 9), entry("missing", 1, 0, 11)});
     map_origin.pixel_size = 10;  // scale 0.01
-    keys({enter});  // then Esc in the menu: the queue has run dry
+    keys({enter});               // then Esc in the menu: the queue has run dry
     EXPECT_EQ(vector_overlay_plot(), 1);
     const screen_copy s;
 
@@ -189,7 +201,8 @@ TEST_F(boundary, lines_drawn_clipped_and_culled) {
     EXPECT_EQ(count_colour(s, 7), horizontal + vertical);
 }
 
-TEST_F(boundary, scale_band_esc_and_other_keys) {
+TEST_F(boundary, scale_band_esc_and_other_keys)
+{
     write_line_file(drives.c, "a", {seg({{5, 10}, {5, 20}}), seg({{0, 10}, {0, 20}})});
     write_line_file(drives.c, "b", {seg({{-5, 10}, {-5, 20}})});
     map_origin.pixel_size = 1000;
@@ -226,7 +239,8 @@ TEST_F(boundary, scale_band_esc_and_other_keys) {
     EXPECT_EQ(s.at(at(0, 15).first, at(0, 15).second), 0);
 }
 
-TEST_F(boundary, lying_counts_and_far_points) {
+TEST_F(boundary, lying_counts_and_far_points)
+{
     // The index claims more segments than it holds, and a point lies far
     // beyond 16-bit positions: the line still crosses the screen exactly.
     write_line_file(drives.c, "far", {seg({{5, 10}, {5, 100000}}), seg({{-20, 10}, {-20, 20}})}, 30000);

@@ -17,7 +17,8 @@ using namespace view_test;
 
 constexpr key end_key{0, 0x4F}, pgup{0, 0x49};
 
-std::array<int, 3> dac(int i) {
+std::array<int, 3> dac(int i)
+{
     vpc::outp(0x3C7, uint8_t(i));
     std::array<int, 3> c{};
     for (int& v : c) v = vpc::inp(0x3C9);
@@ -31,7 +32,8 @@ bool same(const rgb_palette& a, const rgb_palette& b) { return std::memcmp(&a, &
 
 // A colourful table: entry i = (i, 255 - i, 3i mod 256), entry 0 black and
 // 255 white.
-rgb_palette colourful() {
+rgb_palette colourful()
+{
     rgb_palette p{};
     for (int i = 0; i < 256; ++i) p.colour[i] = rgb_colour{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3 % 256)};
     p.colour[0] = rgb_colour{0, 0, 0};
@@ -40,7 +42,8 @@ rgb_palette colourful() {
 }
 
 // Keys that choose menu item n from the previous choice `from`.
-std::vector<key> pick(int from, int n) {
+std::vector<key> pick(int from, int n)
+{
     std::vector<key> k;
     for (int i = from; i < n; ++i) k.push_back(down);
     for (int i = n; i < from; ++i) k.push_back(up);
@@ -48,7 +51,8 @@ std::vector<key> pick(int from, int n) {
     return k;
 }
 
-std::vector<key> operator+(std::vector<key> a, const std::vector<key>& b) {
+std::vector<key> operator+(std::vector<key> a, const std::vector<key>& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -58,11 +62,13 @@ std::vector<key> repeat(key k, int n) { return std::vector<key>(size_t(n), k); }
 class colour_editor : public view_fixture {
 protected:
     image_label& label() { return image_labels[0]; }
-    void show(const rgb_palette& p) {
+    void show(const rgb_palette& p)
+    {
         label().palette = p;
         gfx_set_palette(&label().palette);
     }
-    int16_t run(const std::vector<key>& k) {
+    int16_t run(const std::vector<key>& k)
+    {
         keys(k);
         return edit_lut();
     }
@@ -70,7 +76,8 @@ protected:
 
 // ---------------------------------------------------------------- by value
 
-TEST_F(colour_editor, tone_table) {
+TEST_F(colour_editor, tone_table)
+{
     struct tone_case {
         const char* what;
         tone_params t;
@@ -94,7 +101,8 @@ TEST_F(colour_editor, tone_table) {
     }
 }
 
-TEST_F(colour_editor, stretch_rgb) {
+TEST_F(colour_editor, stretch_rgb)
+{
     rgb_palette p{};
     for (auto& c : p.colour) c = rgb_colour{120, 7, 60};
     p.colour[1] = rgb_colour{20, 7, 10};
@@ -105,7 +113,7 @@ TEST_F(colour_editor, stretch_rgb) {
     EXPECT_EQ(rgb(p.colour[1]), (std::array<int, 3>{0, 7, 0}));      // green has no range: kept
     EXPECT_EQ(rgb(p.colour[5]), (std::array<int, 3>{127, 7, 159}));  // blue 10..90: 60 -> 50 / 80 x 255
     EXPECT_EQ(rgb(p.colour[2]), (std::array<int, 3>{255, 7, 255}));
-    EXPECT_EQ(rgb(p.colour[3]), (std::array<int, 3>{0, 0, 0}));      // black stays black
+    EXPECT_EQ(rgb(p.colour[3]), (std::array<int, 3>{0, 0, 0}));        // black stays black
     EXPECT_EQ(rgb(p.colour[4]), (std::array<int, 3>{255, 255, 255}));  // and white white
 
     rgb_palette only_black_and_white{};
@@ -117,7 +125,8 @@ TEST_F(colour_editor, stretch_rgb) {
 
 // ---------------------------------------------------------------- by keys
 
-TEST_F(colour_editor, leaving_at_once_keeps_the_table) {
+TEST_F(colour_editor, leaving_at_once_keeps_the_table)
+{
     const rgb_palette p = colourful();
     for (const std::vector<key>& k : {std::vector<key>{esc}, pick(0, 5), pick(0, 0) + std::vector<key>{enter, esc}}) {
         show(p);
@@ -127,7 +136,8 @@ TEST_F(colour_editor, leaving_at_once_keeps_the_table) {
     }
 }
 
-TEST_F(colour_editor, tone_editor_keys_reach_the_dac) {
+TEST_F(colour_editor, tone_editor_keys_reach_the_dac)
+{
     const rgb_palette p = colourful();
     show(p);
     // Red gain to 0, then saturation to 0 (greys of the largest component):
@@ -155,13 +165,14 @@ TEST_F(colour_editor, tone_editor_keys_reach_the_dac) {
     for (int i : {0, 100, 255}) EXPECT_EQ(rgb(label().palette.colour[i]), (std::array<int, 3>{0, 0, 0}));
 }
 
-TEST_F(colour_editor, r_brings_back_the_table_of_the_entry) {
+TEST_F(colour_editor, r_brings_back_the_table_of_the_entry)
+{
     const rgb_palette p = colourful();
     show(p);
     fill_box(0, 77, nullptr, 0, 0, screen_width, screen_height);
-    const std::vector<key> k = pick(0, 1)                                   // stretch RGB
+    const std::vector<key> k = pick(0, 1)                                             // stretch RGB
                                + pick(1, 3) + std::vector<key>{enter, home, up, esc}  // change one colour
-                               + pick(3, 0) + std::vector<key>{ch('r'), enter}  // tone editor: 'r'
+                               + pick(3, 0) + std::vector<key>{ch('r'), enter}        // tone editor: 'r'
                                + std::vector<key>{esc};
     EXPECT_EQ(run(k), 1);
     EXPECT_TRUE(same(label().palette, p));
@@ -173,7 +184,8 @@ TEST_F(colour_editor, r_brings_back_the_table_of_the_entry) {
     EXPECT_TRUE(same(label().palette, p));
 }
 
-TEST_F(colour_editor, change_one_colour_under_the_cursor) {
+TEST_F(colour_editor, change_one_colour_under_the_cursor)
+{
     rgb_palette p = colourful();
     p.colour[77] = rgb_colour{250, 251, 3};
     p.colour[78] = rgb_colour{10, 20, 30};
@@ -191,7 +203,8 @@ TEST_F(colour_editor, change_one_colour_under_the_cursor) {
     EXPECT_EQ(rgb(label().palette.colour[78]), (std::array<int, 3>{10, 20, 34}));
 }
 
-TEST_F(colour_editor, saved_table_reads_back_the_same) {
+TEST_F(colour_editor, saved_table_reads_back_the_same)
+{
     rgb_palette p = colourful();
     show(p);
     std::strcpy(label().pal_pointer, "scene.pal");
@@ -211,7 +224,8 @@ TEST_F(colour_editor, saved_table_reads_back_the_same) {
     EXPECT_EQ(screen_width, 640);  // the display is set up again
 }
 
-TEST_F(colour_editor, save_refused_or_impossible_writes_nothing) {
+TEST_F(colour_editor, save_refused_or_impossible_writes_nothing)
+{
     struct save_case {
         const char* what;
         const char* pal_pointer;
@@ -233,7 +247,8 @@ TEST_F(colour_editor, save_refused_or_impossible_writes_nothing) {
 
 // A table file that cannot be opened for writing is named, and the editor
 // comes back over the image with the edits.
-TEST_F(colour_editor, save_that_cannot_be_made_keeps_the_edits) {
+TEST_F(colour_editor, save_that_cannot_be_made_keeps_the_edits)
+{
     imageview_test::write_file(drives.c / "img.raw", std::string(16 * 8, '\x21'));
     describe("img.raw", 8, 16);
     image_fp.fp = open_in_dirs_rb("img.raw");
@@ -261,11 +276,13 @@ TEST_F(colour_editor, save_that_cannot_be_made_keeps_the_edits) {
 // The 16-colour display types show the table through 16 greys of their own:
 // a save would replace the file's colours by them, so none is made, and the
 // editor goes on over the same screen.
-TEST_F(colour_editor, no_save_in_sixteen_colour_types) {
+TEST_F(colour_editor, no_save_in_sixteen_colour_types)
+{
     std::string table;
     for (int i = 0; i < 256; ++i) {
         char line[32];
-        std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, i == 5 ? 200 : i, i == 5 ? 100 : 255 - i, i == 5 ? 50 : i / 2);
+        std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, i == 5 ? 200 : i, i == 5 ? 100 : 255 - i,
+                      i == 5 ? 50 : i / 2);
         table += line;
     }
     for (char type : {'E', 'V'}) {

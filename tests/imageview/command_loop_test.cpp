@@ -21,7 +21,8 @@ using imageview_test::write_file;
 // Script steps of the menu bar from its first title: Down opens a
 // drop-down on its first item, each further Down is the next item.
 const std::string menu_quit = "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
-std::string menu_item_steps(int title, int item) {
+std::string menu_item_steps(int title, int item)
+{
     std::string k;
     for (int i = 0; i < title; ++i) k += "key Right\n";
     for (int i = 0; i <= item + 1; ++i) k += "key Down\n";
@@ -30,12 +31,14 @@ std::string menu_item_steps(int title, int item) {
 
 class command_loop : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         vpc::dos_chdir("C:\\");
     }
     // A 600 x 400 image with a palette that tells the entries apart.
-    void sample_image() {
+    void sample_image()
+    {
         write_file(drives.c / "scene.img", raw_image(400, 600, [](int c, int l) { return (c / 3 + l) & 0xFF; }));
         image_label& l = describe("scene.img", 400, 600);
         l.pal_type = 'g';
@@ -43,7 +46,8 @@ protected:
     }
 };
 
-TEST_F(command_loop, starting_values_follow_screen_and_data_range) {
+TEST_F(command_loop, starting_values_follow_screen_and_data_range)
+{
     struct value_case {
         char type;
         int16_t data_min, data_max;
@@ -79,7 +83,8 @@ TEST_F(command_loop, starting_values_follow_screen_and_data_range) {
     }
 }
 
-TEST_F(command_loop, caption_ends_at_the_right_and_bottom_edges) {
+TEST_F(command_loop, caption_ends_at_the_right_and_bottom_edges)
+{
     clear_page(0, 0);
     caption_record& c = image_labels[2].caption_block;
     c.caption_count = 2;
@@ -125,7 +130,8 @@ TEST_F(command_loop, caption_ends_at_the_right_and_bottom_edges) {
     for (uint8_t v : blank.px) ASSERT_EQ(v, 0);
 }
 
-TEST_F(command_loop, dump_names_skip_every_name_in_the_search_directories) {
+TEST_F(command_loop, dump_names_skip_every_name_in_the_search_directories)
+{
     EXPECT_EQ(next_dump_name(), "tarnu0.tga");
     ASSERT_EQ(add_search_dir("D:\\pics"), 1);
     build_search_dirs();
@@ -136,7 +142,8 @@ TEST_F(command_loop, dump_names_skip_every_name_in_the_search_directories) {
     EXPECT_EQ(next_dump_name(), "tarnu3.tga");
 }
 
-TEST_F(command_loop, dump_is_the_screen_bottom_row_first_in_palette_colours) {
+TEST_F(command_loop, dump_is_the_screen_bottom_row_first_in_palette_colours)
+{
     fill_pattern();
     rgb_palette& p = image_labels[current_slot].palette;
     for (int i = 0; i < 256; ++i) p.colour[i] = rgb_colour{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
@@ -160,7 +167,8 @@ TEST_F(command_loop, dump_is_the_screen_bottom_row_first_in_palette_colours) {
     EXPECT_EQ(read_file(drives.c / "tarnu0.tga"), "old");
 }
 
-TEST_F(command_loop, image_that_cannot_be_shown_returns_at_once) {
+TEST_F(command_loop, image_that_cannot_be_shown_returns_at_once)
+{
     describe("missing.img", 100, 100);
     keys({esc});
     EXPECT_EQ(image_command_loop(0), -1);
@@ -168,7 +176,8 @@ TEST_F(command_loop, image_that_cannot_be_shown_returns_at_once) {
     EXPECT_EQ(image_command_loop(label_slot_count), -1);
 }
 
-TEST_F(command_loop, menu_bar_dispatches_until_quit) {
+TEST_F(command_loop, menu_bar_dispatches_until_quit)
+{
     sample_image();
     // Zoom box Esc (full view); Esc on the bar comes back; Targa File; Hide
     // Menu waits for one key; Quit.
@@ -186,17 +195,17 @@ TEST_F(command_loop, menu_bar_dispatches_until_quit) {
     EXPECT_EQ(label_menu_table, menu_bar_table);
 }
 
-TEST_F(command_loop, menu_table_is_the_programs_own) {
+TEST_F(command_loop, menu_table_is_the_programs_own)
+{
     struct item_case {
         int title, item;
         const char* label;
         char code;
     };
     const item_case cases[] = {
-        {0, 0, "Color", 'C'},      {0, 1, "Targa File", 'T'}, {0, 2, "Hide Menu", 'H'},
-        {2, 0, "pixel info", 'p'}, {2, 1, "histogram", 'h'},  {2, 2, "shade", 'S'},
-        {2, 3, "smooth", 's'},     {2, 4, "rescale", 'R'},    {3, 0, "boundary", 'b'},
-        {3, 1, "labels .grf", 'l'}, {3, 2, "caption", 'c'},
+        {0, 0, "Color", 'C'},     {0, 1, "Targa File", 'T'},  {0, 2, "Hide Menu", 'H'}, {2, 0, "pixel info", 'p'},
+        {2, 1, "histogram", 'h'}, {2, 2, "shade", 'S'},       {2, 3, "smooth", 's'},    {2, 4, "rescale", 'R'},
+        {3, 0, "boundary", 'b'},  {3, 1, "labels .grf", 'l'}, {3, 2, "caption", 'c'},
     };
     for (const item_case& c : cases) {
         EXPECT_STREQ(menu_bar_table[c.title].sub[c.item].label, c.label);
@@ -219,7 +228,8 @@ TEST_F(command_loop, menu_table_is_the_programs_own) {
     EXPECT_EQ(menu_bar_table[3].sub[2].enabled, 1);
 }
 
-TEST_F(command_loop, histogram_boxes_and_the_black_box_left_behind) {
+TEST_F(command_loop, histogram_boxes_and_the_black_box_left_behind)
+{
     fill_pattern();
     set_palette('G', "");
     command_loop_values v = start_loop_values(0);
@@ -240,10 +250,10 @@ TEST_F(command_loop, histogram_boxes_and_the_black_box_left_behind) {
     const screen_copy after;
     for (int y = 0; y < after.height; ++y) {
         for (int x = 0; x < after.width; ++x) {
-            const bool in_graph = x >= v.graph_x && x < v.graph_x + v.graph_w && y >= v.graph_y &&
-                                  y < v.graph_y + v.graph_h;
-            const bool on_outline = (x == v.graph_x + v.graph_w || y == v.graph_y + v.graph_h) &&
-                                    x >= v.graph_x && y >= v.graph_y;
+            const bool in_graph =
+                x >= v.graph_x && x < v.graph_x + v.graph_w && y >= v.graph_y && y < v.graph_y + v.graph_h;
+            const bool on_outline =
+                (x == v.graph_x + v.graph_w || y == v.graph_y + v.graph_h) && x >= v.graph_x && y >= v.graph_y;
             if (in_graph) {
                 ASSERT_EQ(after.at(x, y), ui_colours.black) << x << "," << y;
             } else if (!on_outline) {

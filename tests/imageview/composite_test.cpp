@@ -23,7 +23,8 @@ int blue_value(int c, int l) { return (255 - c - l) & 0xFF; }
 
 class composite : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
@@ -31,21 +32,24 @@ protected:
         for (int k = 0; k < label_slot_count; ++k)
             for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vpc::fe::transcript_capture(false);
         view_fixture::TearDown();
     }
     // Set images 0-2: r.img, g.img, b.img of lines x samples after `header` bytes.
     // With bits 16 each sample is value << 8 plus a low byte that must not
     // show anywhere.
-    void three_images(int16_t lines, int16_t samples, int32_t header = 0, int16_t bits = 8) {
+    void three_images(int16_t lines, int16_t samples, int32_t header = 0, int16_t bits = 8)
+    {
         const std::string pad(size_t(header), 'h');
         const char* names[3] = {"r.img", "g.img", "b.img"};
         int (*values[3])(int, int) = {red_value, green_value, blue_value};
         for (int k = 0; k < 3; ++k) {
             std::string data;
             if (bits == 16)
-                data = raw_image(lines, samples, [&](int c, int l) { return values[k](c, l) << 8 | ((c * 13 + l + k) & 0xFF); }, 2);
+                data = raw_image(
+                    lines, samples, [&](int c, int l) { return values[k](c, l) << 8 | ((c * 13 + l + k) & 0xFF); }, 2);
             else
                 data = raw_image(lines, samples, values[k]);
             write_file(drives.c / names[k], pad + data);
@@ -60,10 +64,11 @@ protected:
     }
 };
 
-TEST(colour_cube, entries_and_palette) {
+TEST(colour_cube, entries_and_palette)
+{
     EXPECT_EQ(cube_entry(255, 255, 255), 244);
     EXPECT_EQ(cube_entry(0, 0, 0), 0);
-    EXPECT_EQ(cube_entry(36, 37, 51), 5);     // 36 / 37 = 0, 37 / 37 = 1, 51 / 52 = 0
+    EXPECT_EQ(cube_entry(36, 37, 51), 5);  // 36 / 37 = 0, 37 / 37 = 1, 51 / 52 = 0
     EXPECT_EQ(cube_entry(37, 0, 52), 35 + 1);
     rgb_palette p;
     for (auto& c : p.colour) c = rgb_colour{1, 2, 3};
@@ -76,7 +81,8 @@ TEST(colour_cube, entries_and_palette) {
     EXPECT_EQ(p.colour[255].blue, 3);
 }
 
-TEST(colour_image, size_argument_and_command_line) {
+TEST(colour_image, size_argument_and_command_line)
+{
     EXPECT_EQ(colour_image_size(480, 640), 12);
     EXPECT_EQ(colour_image_size(100, 100), 10);
     EXPECT_EQ(colour_image_size(32767, 32767), 42947);  // the product needs 32 bits
@@ -84,7 +90,8 @@ TEST(colour_image, size_argument_and_command_line) {
     EXPECT_EQ(welgrun_arguments("scene", 12), want);
 }
 
-TEST_F(composite, files_byte_by_byte) {
+TEST_F(composite, files_byte_by_byte)
+{
     three_images(3, 4, 2);
     negative_flag[0] = 1;
     scale_params[0] = scale_param{5, 60, 200};
@@ -108,7 +115,8 @@ TEST_F(composite, files_byte_by_byte) {
     EXPECT_NE(vpc::fe::transcript_take().find("sample = 1  offset = 0\n      of 3"), std::string::npos);
 }
 
-TEST_F(composite, sample_rate_takes_every_nth_line_and_sample) {
+TEST_F(composite, sample_rate_takes_every_nth_line_and_sample)
+{
     three_images(481, 641);
     ASSERT_EQ(write_composite(2, 0, 1, 2, "half"), 1);
     const std::string cmg = read_file(drives.c / "half.cmg");
@@ -129,7 +137,8 @@ TEST_F(composite, sample_rate_takes_every_nth_line_and_sample) {
 
 // A 16-bit set: every byte of the composite and every quick colour pixel
 // comes from the high byte of its sample, at rate 1 and 2 alike.
-TEST_F(composite, sixteen_bit_sets_by_high_byte) {
+TEST_F(composite, sixteen_bit_sets_by_high_byte)
+{
     three_images(5, 7, 3, 16);
     for (int i = 0; i < 256; ++i) stretch_table[2][i] = int16_t(255 - i);
     for (int16_t rate : {1, 2}) {
@@ -152,7 +161,8 @@ TEST_F(composite, sixteen_bit_sets_by_high_byte) {
     EXPECT_EQ(s.at(7, 0), 0);
 }
 
-TEST_F(composite, failures_write_nothing_or_nothing_half_done) {
+TEST_F(composite, failures_write_nothing_or_nothing_half_done)
+{
     three_images(4, 4);
     EXPECT_EQ(write_composite(0, 1, 2, 0, "zero"), 0);
     EXPECT_FALSE(std::filesystem::exists(drives.c / "zero.chn"));
@@ -173,7 +183,8 @@ TEST_F(composite, failures_write_nothing_or_nothing_half_done) {
     EXPECT_NE(vpc::fe::transcript_take().find("Image file 'b.img' ends early.\n"), std::string::npos);
 }
 
-TEST_F(composite, quick_colour_into_video_memory) {
+TEST_F(composite, quick_colour_into_video_memory)
+{
     three_images(20, 30, 5);
     for (int i = 0; i < 256; ++i) stretch_table[2][i] = int16_t(255 - i);
     ASSERT_EQ(quick_color_display(0, 1, 2), 1);
@@ -193,7 +204,8 @@ TEST_F(composite, quick_colour_into_video_memory) {
     EXPECT_EQ(rgb[2], 168 >> 2);
 }
 
-TEST_F(composite, quick_colour_reduced_from_display_files_or_data) {
+TEST_F(composite, quick_colour_reduced_from_display_files_or_data)
+{
     three_images(1000, 1300);  // shown at reduction 3
     ASSERT_EQ(quick_color_display(1, 1, 1), 1);
     EXPECT_EQ(view.reduction, 3);
@@ -214,11 +226,11 @@ TEST_F(composite, quick_colour_reduced_from_display_files_or_data) {
     // A display file shorter than its header says is not used.
     write_file(drives.c / "b.xmg", disp.substr(0, 9));
     ASSERT_EQ(quick_color_plot(3, 0, 1, 2, 7, 7, 5), 1);
-    EXPECT_EQ(read_pixel(0, 100, 200),
-              cube_entry(red_value(300, 600), green_value(300, 600), blue_value(300, 600)));
+    EXPECT_EQ(read_pixel(0, 100, 200), cube_entry(red_value(300, 600), green_value(300, 600), blue_value(300, 600)));
 }
 
-TEST_F(composite, quick_colour_stops_on_esc_and_missing_files) {
+TEST_F(composite, quick_colour_stops_on_esc_and_missing_files)
+{
     three_images(50, 50);
     keys({esc});
     EXPECT_EQ(quick_color_display(0, 1, 2), -2);
@@ -231,14 +243,18 @@ TEST_F(composite, quick_colour_stops_on_esc_and_missing_files) {
 // PATH holds only an empty directory for the life of the object.
 class path_without_welgrun {
 public:
-    explicit path_without_welgrun(const std::filesystem::path& dir) {
+    explicit path_without_welgrun(const std::filesystem::path& dir)
+    {
         if (const char* p = std::getenv("PATH")) saved_ = p;
         std::filesystem::create_directories(dir);
         setenv("PATH", dir.c_str(), 1);
     }
-    ~path_without_welgrun() {
-        if (saved_) setenv("PATH", saved_->c_str(), 1);
-        else unsetenv("PATH");
+    ~path_without_welgrun()
+    {
+        if (saved_)
+            setenv("PATH", saved_->c_str(), 1);
+        else
+            unsetenv("PATH");
     }
     path_without_welgrun(const path_without_welgrun&) = delete;
     path_without_welgrun& operator=(const path_without_welgrun&) = delete;
@@ -247,11 +263,13 @@ private:
     std::optional<std::string> saved_;
 };
 
-void type(const std::string& text) {
+void type(const std::string& text)
+{
     for (char c : text) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
 }
 
-TEST_F(composite, hand_over_refused_without_welgrun_on_path) {
+TEST_F(composite, hand_over_refused_without_welgrun_on_path)
+{
     three_images(6, 8);
     path_without_welgrun path(drives.root / "bin");
     keys({});

@@ -15,7 +15,6 @@
 
 #include "imageview_fixture.h"
 
-
 namespace {
 
 namespace fs = imageview_test::fs;
@@ -32,7 +31,8 @@ double mercator(double lat) { return std::log(std::tan(M_PI / 4 + lat * rad / 2)
 double lat_of(double Y) { return (2 * std::atan(std::exp(mercator(lat0) - Y / pixels_per_radian)) - M_PI / 2) / rad; }
 double lon_of(double X) { return lon0 + X / pixels_per_radian / rad; }
 
-std::string format(const char* f, double a, double b) {
+std::string format(const char* f, double a, double b)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, f, a, b);
     return buf;
@@ -46,13 +46,15 @@ std::string pick(int x, int y) { return at(x, y) + "click left\n"; }
 std::string close_pick(int x, int y) { return at(x, y) + "key Esc\n" + at(x, y); }
 std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n"; }
 
-int run(const std::string& command) {
+int run(const std::string& command)
+{
     const int rc = std::system(command.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 // The number after the text in the output; NaN when the text is missing.
-double number_after(const std::string& out, const std::string& text) {
+double number_after(const std::string& out, const std::string& text)
+{
     const size_t at = out.find(text);
     double v = NAN;
     if (at == std::string::npos || std::sscanf(out.c_str() + at + text.size(), "%lf", &v) != 1) return NAN;
@@ -61,17 +63,20 @@ double number_after(const std::string& out, const std::string& text) {
 
 struct scratch {
     fs::path dir;
-    scratch() {
+    scratch()
+    {
         std::string templ = (fs::temp_directory_path() / "digitize_run_XXXXXX").string();
         if (mkdtemp(templ.data())) dir = templ;
     }
-    ~scratch() {
+    ~scratch()
+    {
         std::error_code ec;
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 };
 
-TEST(digitize_run, control_points_and_a_line_to_halvorn) {
+TEST(digitize_run, control_points_and_a_line_to_halvorn)
+{
     scratch s;
     ASSERT_FALSE(s.dir.empty());
     constexpr int lines = 150, samples = 200;
@@ -80,12 +85,13 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn) {
         for (int x = 0; x < samples; ++x) img.push_back(char((x + y) & 0xFF));
     write_file(s.dir / "scene.img", img);
     std::string pal = "grey\nend\n";
-    for (int i = 0; i < 256; ++i) pal += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " +
-                                         std::to_string(i) + "\n";
+    for (int i = 0; i < 256; ++i)
+        pal += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
     write_file(s.dir / "scene.pal", pal);
-    write_file(s.dir / "scene.lbl", "image_lines = 150\nline_samples = 200\nimage_pointer = 'scene.img'\n"
-                                    "pal_pointer = 'scene.pal'\nscan_rate = 300\nProjection = m\n60.0\n5.0\n2.0\n"
-                                    "end\n");
+    write_file(s.dir / "scene.lbl",
+               "image_lines = 150\nline_samples = 200\nimage_pointer = 'scene.img'\n"
+               "pal_pointer = 'scene.pal'\nscan_rate = 300\nProjection = m\n60.0\n5.0\n2.0\n"
+               "end\n");
 
     // Full view (Esc in the zoom box): screen positions are image positions.
     const int points[][2] = {{20, 30}, {180, 25}, {100, 75}, {30, 130}, {170, 140}};
@@ -108,9 +114,9 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn) {
     write_file(s.dir / "steps.txt", steps);
 
     const std::string in_dir = "cd '" + s.dir.string() + "' && timeout 60 env -i ";
-    ASSERT_EQ(run(in_dir + "VPC_SCRIPT=steps.txt VPC_MOUSE=on VPC_DRIVE_C=. '" TARNU_PATH
-                           "' /O scene.lbl > tarnu.out 2>&1"),
-              0)
+    ASSERT_EQ(
+        run(in_dir + "VPC_SCRIPT=steps.txt VPC_MOUSE=on VPC_DRIVE_C=. '" TARNU_PATH "' /O scene.lbl > tarnu.out 2>&1"),
+        0)
         << read_file(s.dir / "tarnu.out");
     ASSERT_EQ(read_file(s.dir / "scene.xyc"), xyc) << read_file(s.dir / "tarnu.out");
 
@@ -146,4 +152,3 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn) {
 }
 
 }  // namespace
-

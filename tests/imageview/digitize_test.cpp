@@ -35,16 +35,19 @@ std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n";
 
 // ---------------------------------------------------------------- records
 
-void put16(std::string& s, int v) {
+void put16(std::string& s, int v)
+{
     s.push_back(char(v & 0xFF));
     s.push_back(char((v >> 8) & 0xFF));
 }
-void putd(std::string& s, double d) {
+void putd(std::string& s, double d)
+{
     uint64_t v;
     std::memcpy(&v, &d, 8);
     for (int i = 0; i < 8; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
-std::string record(int attr, const std::vector<std::pair<double, double>>& pts) {
+std::string record(int attr, const std::vector<std::pair<double, double>>& pts)
+{
     std::string s;
     put16(s, attr);
     put16(s, int(pts.size()));
@@ -55,7 +58,8 @@ std::string record(int attr, const std::vector<std::pair<double, double>>& pts) 
 
 class digitize : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         vpc::dev::mouse_set_installed(true);
         mouse_reset(4);
@@ -68,24 +72,28 @@ protected:
         image_labels[0].scan_rate = 300;
         clear_page(0, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vpc::dev::mouse_set_installed(false);
         view_fixture::TearDown();
     }
     std::string c_file(const char* name) { return read_file(drives.c / name); }
     // A segment file on C: holding the bytes.
-    std::FILE* segment_file(const std::string& bytes) {
+    std::FILE* segment_file(const std::string& bytes)
+    {
         write_file(drives.c / "seg.xyd", bytes);
         return vpc::dos_fopen("seg.xyd", "r+b");
     }
-    void set_line(const std::vector<std::pair<double, double>>& pts) {
+    void set_line(const std::vector<std::pair<double, double>>& pts)
+    {
         for (size_t k = 0; k < pts.size(); ++k) {
             current_line.X[k] = pts[k].first;
             current_line.Y[k] = pts[k].second;
         }
         line_to_screen(int16_t(pts.size()));
     }
-    static std::vector<std::pair<double, double>> line_of(int16_t n) {
+    static std::vector<std::pair<double, double>> line_of(int16_t n)
+    {
         std::vector<std::pair<double, double>> v;
         for (int16_t k = 0; k < n; ++k) v.push_back({current_line.X[k], current_line.Y[k]});
         return v;
@@ -94,7 +102,8 @@ protected:
 
 using pts = std::vector<std::pair<double, double>>;
 
-TEST_F(digitize, view_rule_both_ways) {
+TEST_F(digitize, view_rule_both_ways)
+{
     struct rule_case {
         int16_t reduction, pan, f;
         double screen, image;
@@ -121,7 +130,8 @@ TEST_F(digitize, view_rule_both_ways) {
     EXPECT_EQ(current_line.row[1], -32768);
 }
 
-TEST_F(digitize, digitizing_file_load_and_rewrite) {
+TEST_F(digitize, digitizing_file_load_and_rewrite)
+{
     const std::string xyc =
         "45.25 -122.5\r\n 100.0000  200.5000\r\n*300 rest of the star line\r\n"
         "    3\r\n  10.0000   10.0000    50.0000   10.0000\r\n  50.0000   50.0000//\r\n"
@@ -209,7 +219,8 @@ TEST_F(digitize, digitizing_file_load_and_rewrite) {
     EXPECT_EQ(c_file("keep.xyc"), "kept");
 }
 
-TEST_F(digitize, bad_digitizing_files_end_the_program) {
+TEST_F(digitize, bad_digitizing_files_end_the_program)
+{
     struct bad_case {
         std::string text, message;
     };
@@ -255,7 +266,8 @@ TEST_F(digitize, bad_digitizing_files_end_the_program) {
 
 // A work file that cannot take a record or the control points ends the
 // program rather than leave a part written.
-TEST_F(digitize, unwritable_work_files_end_the_program) {
+TEST_F(digitize, unwritable_work_files_end_the_program)
+{
     write_file(drives.c / "ro.xyd", "");
     write_file(drives.c / "ro.xyh", "");
     write_file(drives.c / "ok.xyc", "1 2\n3 4\n*\n");
@@ -276,7 +288,8 @@ TEST_F(digitize, unwritable_work_files_end_the_program) {
 }
 
 // Empty entries and zooms change nothing: back to the loop.
-TEST_F(digitize, empty_entries_and_zoom_return_without_saving) {
+TEST_F(digitize, empty_entries_and_zoom_return_without_saving)
+{
     view.view_factor = 0;  // shown twice as large
     image_fp.factor = 0;
     const std::string steps = answer("survey.new") + menu(1) + answer("7") + close_pick(10, 10) + menu(1) +
@@ -306,16 +319,16 @@ TEST_F(digitize, empty_entries_and_zoom_return_without_saving) {
 // 'y' rewrites the digitizing file, any other key writes the whole updated
 // file to tarnu.xyc and leaves the original alone. Every control point goes
 // before the star, also one entered after an empty entry closed the header.
-TEST_F(digitize, control_points_and_deletions_are_written) {
+TEST_F(digitize, control_points_and_deletions_are_written)
+{
     const std::string point1 = pick(200, 401) + close_pick(200, 401) + answer("45.25") + answer("-122.5");
     const std::string point2 = pick(120, 140) + close_pick(120, 140) + answer("61.5") + answer("7.25");
     const std::string empty = menu(1) + close_pick(10, 10);
     const std::string two_points = "45.25 -122.5\n 200.0000  401.0000\n61.5 7.25\n 120.0000  140.0000\n";
     const std::string loaded = "*\n 3\n 10 10  50 10//\n";
     // Get Line, Delete Pt. on both points, Save: the line is gone.
-    const std::string deletion =
-        menu(2) + pick(48, 10) + sub(4, 3) + pick(11, 10) + "click left\n" + sub(4, 3) + pick(49, 10) +
-        "click left\n" + menu(0);
+    const std::string deletion = menu(2) + pick(48, 10) + sub(4, 3) + pick(11, 10) + "click left\n" + sub(4, 3) +
+                                 pick(49, 10) + "click left\n" + menu(0);
     struct change_case {
         const char* what;
         std::string original;  // survey.xyc before the run; empty: none
@@ -328,8 +341,8 @@ TEST_F(digitize, control_points_and_deletions_are_written) {
     const change_case cases[] = {
         {"one point, y", "", menu(1) + answer("7") + point1, 'y', "survey.xyc",
          "45.25 -122.5\n 200.0000  401.0000\n*300\n", "45.25 -122.5\n 200.0000  401.0000\n"},
-        {"points around a closing entry, y", "", empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
-         'y', "survey.xyc", two_points + "*300\n", two_points + "*\n"},
+        {"points around a closing entry, y", "", empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2, 'y',
+         "survey.xyc", two_points + "*300\n", two_points + "*\n"},
         {"points around a closing entry, n", loaded, empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
          'n', "tarnu.xyc", two_points + "*300\n    3\n  10.0000   10.0000    50.0000   10.0000//\n",
          two_points + "*\n"},
@@ -364,11 +377,12 @@ TEST_F(digitize, control_points_and_deletions_are_written) {
 // A control point left with Esc or a blank answer at either prompt is not
 // written, nor is an answer that is not one number: that is asked again. A
 // missing or extra word would shift every later field of the file.
-TEST_F(digitize, control_point_answers_are_single_numbers) {
+TEST_F(digitize, control_point_answers_are_single_numbers)
+{
     const std::string point = pick(200, 401) + close_pick(200, 401);
-    const std::string dropped = answer("survey.new") + menu(1) + answer("7") + point + "key Esc\n" + menu(1) +
-                                point + answer("45.25") + "key Esc\n" + menu(1) + point + answer(" ") + menu(1) +
-                                point + answer("45N") + "key Enter\n" + menu(6);
+    const std::string dropped = answer("survey.new") + menu(1) + answer("7") + point + "key Esc\n" + menu(1) + point +
+                                answer("45.25") + "key Esc\n" + menu(1) + point + answer(" ") + menu(1) + point +
+                                answer("45N") + "key Enter\n" + menu(6);
     {
         scripted run(dropped);
         EXPECT_EQ(digitize_lines(), 0);
@@ -379,8 +393,7 @@ TEST_F(digitize, control_point_answers_are_single_numbers) {
     std::string refused;
     for (const char* t : {"45 30", "45N", "*", ".", "1e", "--1", "nan", "4.5.1", "1e5x"}) refused += answer(t);
     const std::string kept = answer("survey.new") + menu(1) + answer("7") + point + refused + answer(" +45.5 ") +
-                             answer("-7.5e1") + menu(1) + point + answer("1.") + answer("1e-2") +
-                             menu(6) + "key y\n";
+                             answer("-7.5e1") + menu(1) + point + answer("1.") + answer("1e-2") + menu(6) + "key y\n";
     {
         scripted run(kept);
         EXPECT_EXIT(digitize_lines(), ::testing::ExitedWithCode(0), "");
@@ -390,7 +403,8 @@ TEST_F(digitize, control_point_answers_are_single_numbers) {
 
 // Esc in the zoom box after a box zoom leaves the full view's factor for
 // the later commands: Digitize's Zoom in goes from it to twice as large.
-TEST_F(digitize, zoom_after_the_full_view_again) {
+TEST_F(digitize, zoom_after_the_full_view_again)
+{
     write_file(drives.c / "scene.img", raw_image(480, 640, [](int c, int l) { return (c + l) & 0xFF; }));
     describe("scene.img", 480, 640);
     keys({enter});
@@ -411,7 +425,8 @@ TEST_F(digitize, zoom_after_the_full_view_again) {
 
 // A loaded file, a new closed line, a fetched and edited line, and the
 // rewrite at Quit, which ends the program.
-TEST_F(digitize, lines_saved_and_file_rewritten) {
+TEST_F(digitize, lines_saved_and_file_rewritten)
+{
     write_file(drives.c / "survey.xyc",
                "45.25 -122.5\r\n 100.0000  200.5000\r\n*300\r\n"
                "    3\r\n  10.0000   10.0000    50.0000   10.0000\r\n  50.0000   50.0000//\r\n\x1a");
@@ -436,7 +451,8 @@ TEST_F(digitize, lines_saved_and_file_rewritten) {
 }
 
 // Get Line, then Discard: the stored line is kept.
-TEST_F(digitize, discarded_edit_keeps_the_fetched_line) {
+TEST_F(digitize, discarded_edit_keeps_the_fetched_line)
+{
     write_file(drives.c / "survey.xyc", "*\n 3\n 10 10  50 10//\n");
     const std::string steps = answer("survey") + menu(2) + pick(48, 10) + sub(3, 1) + menu(6);
     scripted run(steps);
@@ -446,7 +462,8 @@ TEST_F(digitize, discarded_edit_keeps_the_fetched_line) {
     EXPECT_EQ(read_pixel(0, 30, 10), 3);
 }
 
-TEST_F(digitize, point_commands) {
+TEST_F(digitize, point_commands)
+{
     struct command_case {
         const char* what;
         pts before;
@@ -455,17 +472,27 @@ TEST_F(digitize, point_commands) {
     };
     const command_case cases[] = {
         {"close", {{1, 2}, {3, 4}}, [](int16_t n) { return close_points(n); }, {{1, 2}, {3, 4}, {1, 2}}},
-        {"add on the first", {{0, 0}, {10, 0}, {20, 0}}, [](int16_t n) { return add_points(0, n); },
+        {"add on the first",
+         {{0, 0}, {10, 0}, {20, 0}},
+         [](int16_t n) { return add_points(0, n); },
          {{0, 0}, {5, 0}, {10, 0}, {20, 0}}},
-        {"add on the middle", {{0, 0}, {10, 0}, {20, 0}}, [](int16_t n) { return add_points(1, n); },
+        {"add on the middle",
+         {{0, 0}, {10, 0}, {20, 0}},
+         [](int16_t n) { return add_points(1, n); },
          {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}}},
         {"add on the last", {{0, 0}, {10, 0}}, [](int16_t n) { return add_points(1, n); }, {{0, 0}, {5, 0}, {10, 0}}},
         {"add on one point", {{7, 7}}, [](int16_t n) { return add_points(0, n); }, {{7, 7}}},
-        {"double", {{0, 0}, {10, 0}, {20, 4}}, [](int16_t n) { return double_points(n); },
+        {"double",
+         {{0, 0}, {10, 0}, {20, 4}},
+         [](int16_t n) { return double_points(n); },
          {{0, 0}, {5, 0}, {10, 0}, {15, 2}, {20, 4}}},
-        {"half of 5", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, [](int16_t n) { return half_points(n); },
+        {"half of 5",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}},
+         [](int16_t n) { return half_points(n); },
          {{0, 0}, {2, 0}, {4, 0}}},
-        {"half of 6", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, [](int16_t n) { return half_points(n); },
+        {"half of 6",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},
+         [](int16_t n) { return half_points(n); },
          {{0, 0}, {2, 0}, {4, 0}, {5, 0}}},
         {"half of 2", {{0, 0}, {1, 0}}, [](int16_t n) { return half_points(n); }, {{0, 0}, {1, 0}}},
         {"delete", {{0, 0}, {1, 0}, {2, 0}}, [](int16_t n) { return delete_point(1, n); }, {{0, 0}, {2, 0}}},
@@ -495,19 +522,20 @@ TEST_F(digitize, point_commands) {
     EXPECT_EQ(nearest_point(-30000, -30000, 1), -1);
 }
 
-TEST_F(digitize, edit_line_session) {
+TEST_F(digitize, edit_line_session)
+{
     std::FILE* segments = segment_file(record(5, {{300, 300}, {400, 300}}) + record(-6, {{102, 100}}));
     ASSERT_TRUE(segments);
     set_line({{100, 100}, {200, 100}, {200, 200}});
-    const std::string steps =
-        sub(4, 3) + pick(201, 101) + "key Esc\n" + at(201, 101) +  // Delete Pt. declined at the mark
-        sub(4, 3) + pick(199, 199) + "click left\n" +               // Delete Pt. of the last point
-        menu(6) + pick(101, 101) + pick(310, 290) +                 // Snap Point 0 onto (300, 300)
-        menu(5) + pick(199, 99) + close_pick(5, 5) +                // Move Point declined
-        sub(4, 0) + pick(300, 300) +                                // Add Points after point 0
-        menu(1) +                                                   // Close
-        sub(3, 0) +                                                 // Discard: No
-        menu(0);                                                    // Save
+    const std::string steps = sub(4, 3) + pick(201, 101) + "key Esc\n" +
+                              at(201, 101) +                                 // Delete Pt. declined at the mark
+                              sub(4, 3) + pick(199, 199) + "click left\n" +  // Delete Pt. of the last point
+                              menu(6) + pick(101, 101) + pick(310, 290) +    // Snap Point 0 onto (300, 300)
+                              menu(5) + pick(199, 99) + close_pick(5, 5) +   // Move Point declined
+                              sub(4, 0) + pick(300, 300) +                   // Add Points after point 0
+                              menu(1) +                                      // Close
+                              sub(3, 0) +                                    // Discard: No
+                              menu(0);                                       // Save
     scripted run(steps);
     int16_t n = 3;
     EXPECT_EQ(edit_line(segments, &n, 0, 255, 46, 9), 'S');

@@ -19,7 +19,8 @@ namespace {
 
 using namespace imageview_test;
 
-uint8_t bios_mode() {
+uint8_t bios_mode()
+{
     vpc::regs r;
     r.ax = 0x0F00;
     vpc::int86(0x10, r);
@@ -32,7 +33,8 @@ struct display_case {
     const char* ext;
 };
 
-TEST(setup_display, each_display_type) {
+TEST(setup_display, each_display_type)
+{
     vpc::dev::video_reset(vpc::dev::board::et4000);
     const display_case cases[] = {
         {'X', 640, 480, 256, 2, ".xmg"},
@@ -57,7 +59,8 @@ TEST(setup_display, each_display_type) {
     text_divisor = 2;
 }
 
-TEST(setup_display, x_without_480_rows_runs_as_y) {
+TEST(setup_display, x_without_480_rows_runs_as_y)
+{
     vpc::dev::video_reset(vpc::dev::board::paradise256);
     display_type = 'X';
     ASSERT_EQ(setup_display(), 1);
@@ -73,7 +76,8 @@ TEST(setup_display, x_without_480_rows_runs_as_y) {
     display_type = 'X';
 }
 
-TEST(setup_display, board_without_the_mode) {
+TEST(setup_display, board_without_the_mode)
+{
     vpc::dev::video_reset(vpc::dev::board::vga);
     display_type = 'X';
     EXPECT_EQ(try_setup_display(), -1);
@@ -88,7 +92,8 @@ TEST(setup_display, board_without_the_mode) {
         "Could not boot video board\n\n");
 }
 
-TEST(read_label_file, fatal_messages_leave_graphics_first) {
+TEST(read_label_file, fatal_messages_leave_graphics_first)
+{
     vpc::dev::video_reset(vpc::dev::board::et4000);
     display_type = 'X';
     ASSERT_EQ(setup_display(), 1);
@@ -104,7 +109,8 @@ TEST(read_label_file, fatal_messages_leave_graphics_first) {
     EXPECT_FATAL(read_label_file("bad.lbl", 0), "Invalid SAMPLE_RATE = 40\n");
 }
 
-TEST(read_label_file, through_the_search_directories) {
+TEST(read_label_file, through_the_search_directories)
+{
     dos_drives drives;
     reset_search_dirs();
     display_type = 'X';
@@ -122,7 +128,8 @@ TEST(read_label_file, through_the_search_directories) {
     EXPECT_EQ(image_labels[0].image_lines, 2);  // nothing changed
 }
 
-TEST(read_label_file, albers_and_mercator_set_up_the_projection) {
+TEST(read_label_file, albers_and_mercator_set_up_the_projection)
+{
     dos_drives drives;
     reset_search_dirs();
     write_file(drives.c / "alb.lbl",
@@ -147,7 +154,8 @@ TEST(read_label_file, albers_and_mercator_set_up_the_projection) {
     EXPECT_EQ(image_labels[0].line_samples, 9);
 }
 
-TEST(read_label_file, image_set_fills_the_slots) {
+TEST(read_label_file, image_set_fills_the_slots)
+{
     dos_drives drives;
     reset_search_dirs();
     write_file(drives.c / "set.lbl",
@@ -167,17 +175,19 @@ TEST(read_label_file, image_set_fills_the_slots) {
 namespace {
 
 // read_label_file updates the menu bar that it is given, up to the "*" entry.
-TEST(menu_update, reader_sets_the_sub_item_flags) {
+TEST(menu_update, reader_sets_the_sub_item_flags)
+{
     dos_drives drives;
     reset_search_dirs();
     menu_item table[3] = {};
-    table[0] = menu_item{"Image", 'I', 0, 4, {{"Caption", 'c', 0}, {"Labels", 'l', 1}, {"Boundary", 'b', 0},
-                                               {"Zoom", 'z', 0}}};
+    table[0] = menu_item{
+        "Image", 'I', 0, 4, {{"Caption", 'c', 0}, {"Labels", 'l', 1}, {"Boundary", 'b', 0}, {"Zoom", 'z', 0}}};
     table[1] = menu_item{"*", 0, 0, 1, {{"after the end", 'z', 0}}};
     label_menu_table = table;
     mouse_found = 4;
-    write_file(drives.c / "m.lbl", "CAPTION = 1 lines colour is 1 size is 2\nTitle\nProjection = Q\n"
-                                   "vector_sets = 1\nc = 1\nc 1 0 3\n");
+    write_file(drives.c / "m.lbl",
+               "CAPTION = 1 lines colour is 1 size is 2\nTitle\nProjection = Q\n"
+               "vector_sets = 1\nc = 1\nc 1 0 3\n");
     ASSERT_EQ(read_label_file("m.lbl", 0), 1);
     EXPECT_EQ(table[0].sub[0].enabled, 1);
     EXPECT_EQ(table[0].sub[1].enabled, 0);  // no graph file
@@ -193,11 +203,13 @@ TEST(menu_update, reader_sets_the_sub_item_flags) {
     mouse_found = 0;
 }
 
-TEST(menu_update, items_follow_the_description) {
+TEST(menu_update, items_follow_the_description)
+{
     dos_drives drives;
     reset_search_dirs();
-    write_file(drives.c / "m.lbl", "CAPTION = 1 lines colour is 1 size is 2\nTitle\nProjection = Q\n"
-                                   "vector_sets = 1\nc = 1\nc 1 0 3\n");
+    write_file(drives.c / "m.lbl",
+               "CAPTION = 1 lines colour is 1 size is 2\nTitle\nProjection = Q\n"
+               "vector_sets = 1\nc = 1\nc 1 0 3\n");
     ASSERT_EQ(read_label_file("m.lbl", 0), 1);
     EXPECT_FALSE(graph_files_present());
     mouse_found = 4;

@@ -28,7 +28,8 @@ const char* const pie_section =
 
 // A symbol section whose labels stand 26 rows above the records' rows and
 // whose 3 x 3 symbols 20 rows below them (hot row -20, hot column 1).
-std::string rect_section(const char* range, int row) {
+std::string rect_section(const char* range, int row)
+{
     return std::string(range) +
            "COLORS = 2\n"
            "first\n"
@@ -42,14 +43,20 @@ std::string rect_section(const char* range, int row) {
            "A 0 *\n"
            "2 2 2\n"
            "END_SYMBOL\n"
-           "lbl " + std::to_string(row) + " 300 z\n"
-           "edge " + std::to_string(row) + " -1 z\n"
-           "out " + std::to_string(row + 100) + " -2 z\n";
+           "lbl " +
+           std::to_string(row) +
+           " 300 z\n"
+           "edge " +
+           std::to_string(row) +
+           " -1 z\n"
+           "out " +
+           std::to_string(row + 100) + " -2 z\n";
 }
 
 class graph_overlay : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         // Latitude is the view row and longitude the view column.
         projection_code = 'P';
@@ -60,18 +67,21 @@ protected:
         map_origin.pixel_size = 500;  // scale 0.5
         clear_page(0, 0);
     }
-    std::FILE* open(const std::string& text) {
+    std::FILE* open(const std::string& text)
+    {
         write_file(drives.c / "sec.txt", text);
         return vpc::dos_fopen("sec.txt", "rt");
     }
     // Colours of the 3 x 3 symbol at view (x, y) with hot spot (1, 1).
-    static std::vector<int> symbol_at(int x, int y) {
+    static std::vector<int> symbol_at(int x, int y)
+    {
         std::vector<int> v;
         for (int r = -1; r <= 1; ++r)
             for (int c = -1; c <= 1; ++c) v.push_back(read_pixel(0, int16_t(x + c), int16_t(y + r)));
         return v;
     }
-    static int count_in(int x0, int y0, int x1, int y1, int colour) {
+    static int count_in(int x0, int y0, int x1, int y1, int colour)
+    {
         int n = 0;
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) n += read_pixel(0, int16_t(x), int16_t(y)) == colour;
@@ -79,19 +89,21 @@ protected:
     }
 };
 
-TEST(graph_type, names_either_token) {
+TEST(graph_type, names_either_token)
+{
     struct type_case {
         const char *t2, *t3;
         int16_t type;
     };
     const type_case cases[] = {
-        {"=", "PIE_CHART", 1},         {"pie_chart", "", 1}, {"=", "Rectangle+Text", 2},
-        {"RECTANGLE+TEXT", "x", 2},    {"=", "BAR", -1},     {"", "", -1},
+        {"=", "PIE_CHART", 1},      {"pie_chart", "", 1}, {"=", "Rectangle+Text", 2},
+        {"RECTANGLE+TEXT", "x", 2}, {"=", "BAR", -1},     {"", "", -1},
     };
     for (const type_case& c : cases) EXPECT_EQ(graph_type("TYPE", c.t2, c.t3), c.type) << c.t2 << " " << c.t3;
 }
 
-TEST_F(graph_overlay, pie_then_rectangle_sections_drawn) {
+TEST_F(graph_overlay, pie_then_rectangle_sections_drawn)
+{
     write_file(drives.c / "a.grf", std::string("TYPE = PIE_CHART\n") + pie_section + "TYPE = RECTANGLE+TEXT\n" +
                                        rect_section("PIXEL_RANGE = 1.0 0.5\n", 50));
     // Drawn second (name order), and outside its range at scale 0.5.
@@ -101,7 +113,8 @@ TEST_F(graph_overlay, pie_then_rectangle_sections_drawn) {
     // Pie: cut points 25, 50, 100 over the template; centre (200, 100), half 2.
     const int expected[4][4] = {{10, 10, 20, 20}, {30, 30, 30, 0}, {0, 0, 10, 10}, {10, 10, 10, 10}};
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(read_pixel(0, int16_t(198 + c), int16_t(98 + r)), expected[r][c]) << r << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(read_pixel(0, int16_t(198 + c), int16_t(98 + r)), expected[r][c]) << r << c;
     // Legend boxes of the three types, 39 wide and 15 high.
     EXPECT_EQ(read_pixel(0, 38, 14), 10);
     EXPECT_EQ(read_pixel(0, 38, 29), 20);
@@ -124,7 +137,8 @@ TEST_F(graph_overlay, pie_then_rectangle_sections_drawn) {
     EXPECT_EQ(count_in(280, 50, 330, 68, 243), 0);
 }
 
-TEST_F(graph_overlay, file_menu_and_first_line) {
+TEST_F(graph_overlay, file_menu_and_first_line)
+{
     EXPECT_EQ(graph_plot("one"), 0);  // no .grf file
     write_file(drives.c / "a.grf", "TYPE=PIE_CHART\n" + std::string(pie_section));
     write_file(drives.c / "b.grf", "TYPE = PIE_CHART\n" + std::string(pie_section));
@@ -137,7 +151,8 @@ TEST_F(graph_overlay, file_menu_and_first_line) {
     EXPECT_EQ(symbol_rows, nullptr);
 }
 
-TEST_F(graph_overlay, bad_sections) {
+TEST_F(graph_overlay, bad_sections)
+{
     struct bad_case {
         std::string text;
         int16_t (*section)(std::FILE*);
@@ -154,7 +169,8 @@ TEST_F(graph_overlay, bad_sections) {
         {"\nCOLORS = 0\nTEXT_COLOUR = 1\n", plot_rectangle_text, -2},
         {"\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 0\nSYMBOL_ROWS = 1\nSYMBOL_COLS = 1\nSYMBOL\n", plot_rectangle_text,
          -2},
-        {"\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 0\nSYMBOL_ROWS = 2 h -30\nSYMBOL_COLS = 2\nBEGIN_SYMBOL\n1 END\n\nx 40 9 z\n"
+        {"\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 0\nSYMBOL_ROWS = 2 h -30\nSYMBOL_COLS = 2\nBEGIN_SYMBOL\n1 "
+         "END\n\nx 40 9 z\n"
          "TYPE = PIE_CHART\n",
          plot_rectangle_text, 1},
     };
@@ -183,8 +199,10 @@ TEST_F(graph_overlay, bad_sections) {
 // A symbol of more than 50 rows or columns: the message, and the file is
 // left with nothing of it drawn; the program goes on, and "all" goes on with
 // the next file.
-TEST_F(graph_overlay, oversized_symbol_leaves_the_file) {
-    const std::string head = "TYPE = RECTANGLE+TEXT\nPIXEL_RANGE = 1.0 0.1\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 1\n";
+TEST_F(graph_overlay, oversized_symbol_leaves_the_file)
+{
+    const std::string head =
+        "TYPE = RECTANGLE+TEXT\nPIXEL_RANGE = 1.0 0.1\nCOLORS = 0\nTEXT_COLOR = 1\nTEXT_SIZE = 1\n";
     const std::string rest = "BEGIN_SYMBOL\n1\nEND_SYMBOL\nlbl 100 200 z\n";
     struct oversized_case {
         std::string file;

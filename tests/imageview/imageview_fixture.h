@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
 
-inline std::string read_stream(std::FILE* f) {
+inline std::string read_stream(std::FILE* f)
+{
     std::string s;
     int c;
     while ((c = std::fgetc(f)) != EOF) s.push_back(char(c));
@@ -32,7 +33,8 @@ constexpr int fatal_status = 1;
 
 // In a death test's child: what the console prints from here on goes to
 // standard error, where the death test reads it.
-inline void console_to_stderr() {
+inline void console_to_stderr()
+{
     vpc::fe::transcript_capture(false);
     vpc::fe::transcript_flush();
     dup2(2, 1);
@@ -40,16 +42,17 @@ inline void console_to_stderr() {
 
 // The statement prints exactly `message` on the console and ends the
 // program with the fatal status.
-#define EXPECT_FATAL(statement, message)                                                  \
-    EXPECT_EXIT(                                                                          \
-        {                                                                                 \
-            imageview_test::console_to_stderr();                                          \
-            statement;                                                                    \
-        },                                                                                \
+#define EXPECT_FATAL(statement, message)         \
+    EXPECT_EXIT(                                 \
+        {                                        \
+            imageview_test::console_to_stderr(); \
+            statement;                           \
+        },                                       \
         ::testing::ExitedWithCode(imageview_test::fatal_status), ::testing::Eq(std::string(message)))
 
 // C: and D: on fresh directories; the files left open are closed at the end.
-inline test_support::drive_layout two_drives() {
+inline test_support::drive_layout two_drives()
+{
     test_support::drive_layout l;
     l.with_d = true;
     l.close_all = true;

@@ -24,10 +24,12 @@ struct mercator_call {
 } mercator_seen;
 int menu_updates = 0;
 
-void test_albers(int16_t row, double lat0, double lat1, double lat2, double lon0) {
+void test_albers(int16_t row, double lat0, double lat1, double lat2, double lon0)
+{
     albers_seen = {albers_seen.calls + 1, row, lat0, lat1, lat2, lon0};
 }
-bool test_mercator(double lat, double lon, double pixsize, double& x0, double& y0) {
+bool test_mercator(double lat, double lon, double pixsize, double& x0, double& y0)
+{
     mercator_seen = {mercator_seen.calls + 1, lat, lon, pixsize};
     x0 = lon * 10;
     y0 = -lat * 10;
@@ -35,7 +37,8 @@ bool test_mercator(double lat, double lon, double pixsize, double& x0, double& y
 }
 void test_menus(int16_t) { ++menu_updates; }
 
-label_reader_mode full_test_mode() {
+label_reader_mode full_test_mode()
+{
     label_reader_mode m;
     m.albers = test_albers;
     m.mercator = test_mercator;
@@ -46,7 +49,8 @@ label_reader_mode full_test_mode() {
 std::vector<image_label> slots(label_slot_count);
 
 // Reads text as a description into slot 0 of the test slots.
-label_read_result read_text(const std::string& text, const label_reader_mode& mode) {
+label_read_result read_text(const std::string& text, const label_reader_mode& mode)
+{
     std::FILE* f = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);
@@ -59,8 +63,8 @@ struct label_case {
     const char* title;
     std::string text;
     bool reduced;
-    int result;            // expected result when no message
-    std::string message;   // expected fatal message, empty for none
+    int result;           // expected result when no message
+    std::string message;  // expected fatal message, empty for none
     std::function<void(const image_label&)> check;
 };
 
@@ -82,7 +86,8 @@ const std::string all_plain_keys =
     "scan_rate = 7\n"
     "SAMPLE_RATE = 4\n";
 
-void check_plain(L r) {
+void check_plain(L r)
+{
     EXPECT_EQ(r.image_lines, 480);
     EXPECT_EQ(r.line_samples, 640);
     EXPECT_EQ(r.header_bytes, 70000);
@@ -98,7 +103,8 @@ void check_plain(L r) {
     EXPECT_EQ(sample_rate, 4);
 }
 
-std::string crlf(std::string s) {
+std::string crlf(std::string s)
+{
     std::string out;
     for (char c : s) {
         if (c == '\n') out += '\r';
@@ -130,7 +136,8 @@ const std::string polynomials =
     "y_coef = 6 1 2 3 4 5 6\n"
     "x_coef = 2 7 8\n";
 
-std::vector<label_case> cases() {
+std::vector<label_case> cases()
+{
     return {
         {"every plain key, LF", all_plain_keys + "end\nimage_lines = 3\n", false, 1, "",
          [](L r) {
@@ -279,9 +286,8 @@ std::vector<label_case> cases() {
              EXPECT_EQ(c.caption_width, 6);
              EXPECT_EQ(r.image_lines, 6);  // the 7th line was dropped as a caption line
          }},
-        {"caption line over 99 characters",
-         "CAPTION = 1 lines colour is 1 size is 2\n" + std::string(100, 'c') + "\n", false, 0,
-         "CAPTION line 1 longer than 99 characters\n\n", nullptr},
+        {"caption line over 99 characters", "CAPTION = 1 lines colour is 1 size is 2\n" + std::string(100, 'c') + "\n",
+         false, 0, "CAPTION line 1 longer than 99 characters\n\n", nullptr},
         {"reduced reader: CAPTION is no key", "CAPTION = 1 lines colour is 1 size is 2\nimage_lines = 4\n", true, 1, "",
          [](L r) {
              EXPECT_EQ(r.caption_block.caption_count, 0);
@@ -334,9 +340,8 @@ std::vector<label_case> cases() {
              EXPECT_DOUBLE_EQ(map_origin.X0, -2356000.0);
              EXPECT_DOUBLE_EQ(map_origin.pixel_size, 1000.0);
          }},
-        {"Albers ellipsoid outside the table",
-         "Projection = A\n1\n2\n3\n4\n5\n6\n7\n12\n", false, 0, "Invalid ellipsoid 12: the table has rows 0 to 9\n\n",
-         nullptr},
+        {"Albers ellipsoid outside the table", "Projection = A\n1\n2\n3\n4\n5\n6\n7\n12\n", false, 0,
+         "Invalid ellipsoid 12: the table has rows 0 to 9\n\n", nullptr},
         {"Mercator block", mercator_block + "line_samples = 3\n", false, 1, "",
          [](L r) {
              EXPECT_EQ(projection_code, 'm');
@@ -398,8 +403,9 @@ std::vector<label_case> cases() {
         {"x count 9", "x_coef = 9\n", false, 0, "Invalid number of X coefficients '9'\n\n", nullptr},
         {"x coefficient no number", "x_coef = 2 1 end\n", false, 0, "Invalid X coef. 'end'\n\n", nullptr},
         // Image sets.
-        {"image set of three", "image_lines = 10\nline_samples = 20\ndata_max = 99\nset_pointer = 3\n"
-                               "a.img 20 220\nb.img 10 50 90\n\nc.img\nimage_lines = 77\n",
+        {"image set of three",
+         "image_lines = 10\nline_samples = 20\ndata_max = 99\nset_pointer = 3\n"
+         "a.img 20 220\nb.img 10 50 90\n\nc.img\nimage_lines = 77\n",
          false, 3, "",
          [](L r) {
              EXPECT_EQ(set_size, 3);
@@ -437,14 +443,14 @@ std::vector<label_case> cases() {
         {"reduced reader: set of 2", "set_pointer = 2\na\nb\n", true, 0, "Invalid number of images in set.\n\n",
          nullptr},
         {"set_pointer = end", "set_pointer = end\n", false, 0, "invalid 'set_pointer' format\n\n", nullptr},
-        {"set_pointer without a number", "set_pointer = many\n", false, 0, "invalid 'set_pointer' format\n\n",
-         nullptr},
+        {"set_pointer without a number", "set_pointer = many\n", false, 0, "invalid 'set_pointer' format\n\n", nullptr},
         {"set lines missing", "set_pointer = 2\na.img\n", false, 0, "Error reading 'set_pointer'\n", nullptr},
         {"set line over 98 characters", "set_pointer = 1\n" + std::string(99, 'n') + "\n", false, 0,
          "Line of image 1 of the set longer than 98 characters\n\n", nullptr},
         // Vector sets.
-        {"vector sets", "vector_sets = 2\ncoast = 2\n coast1 1000 0 255\n coast2 500.5 0.5 254\n"
-                        "rivers = 1\n riv 100 0 12\nimage_lines = 5\n",
+        {"vector sets",
+         "vector_sets = 2\ncoast = 2\n coast1 1000 0 255\n coast2 500.5 0.5 254\n"
+         "rivers = 1\n riv 100 0 12\nimage_lines = 5\n",
          false, 1, "",
          [](L r) {
              const vector_set_record& t = vector_set_table;
@@ -472,10 +478,10 @@ std::vector<label_case> cases() {
         {"vector entry count 0", "vector_sets = 1\ncoast = 0\n", false, 0, "Invalid number of vectors.\n", nullptr},
         {"vector entry not a number", "vector_sets = 1\ncoast = 2\nc1 1 0 3\nc2 big 0 3\n", false, 0,
          "invalid 'vector' format at set i=1 j=2\n\n", nullptr},
-        {"vector set name over 29 characters", "vector_sets = 1\n" + std::string(30, 's') + " = 1\nc 1 0 3\n", false,
-         0, "Vector set name longer than 29 characters at set 1\n\n", nullptr},
-        {"line file name over 53 characters", "vector_sets = 1\ncoast = 1\n" + std::string(54, 'f') + " 1 0 3\n",
-         false, 0, "Vector file name longer than 53 characters at set i=1 j=1\n\n", nullptr},
+        {"vector set name over 29 characters", "vector_sets = 1\n" + std::string(30, 's') + " = 1\nc 1 0 3\n", false, 0,
+         "Vector set name longer than 29 characters at set 1\n\n", nullptr},
+        {"line file name over 53 characters", "vector_sets = 1\ncoast = 1\n" + std::string(54, 'f') + " 1 0 3\n", false,
+         0, "Vector file name longer than 53 characters at set i=1 j=1\n\n", nullptr},
         // Integers that do not fit their fields are refused, key and value named.
         {"header_bytes beyond 32 bits", "header_bytes = 99999999999\n", false, 0,
          "Invalid header_bytes = 99999999999 (the value must lie within -2147483648 to 2147483647)\n\n", nullptr},
@@ -508,7 +514,8 @@ std::vector<label_case> cases() {
 
 class label_table : public ::testing::TestWithParam<label_case> {};
 
-TEST_P(label_table, reads_fields) {
+TEST_P(label_table, reads_fields)
+{
     const label_case& c = GetParam();
     slots.assign(label_slot_count, image_label{});
     albers_seen = {};
@@ -535,12 +542,14 @@ INSTANTIATE_TEST_SUITE_P(descriptions, label_table, ::testing::ValuesIn(cases())
                          });
 
 // A description keeps nothing of the one read before it into the same slot.
-TEST(label_reader, each_description_starts_from_a_clean_record) {
+TEST(label_reader, each_description_starts_from_a_clean_record)
+{
     slots.assign(label_slot_count, image_label{});
     ASSERT_EQ(read_text("image_lines = 480\nline_samples = 640\nscan_rate = 9\nheader_bytes = 8\n" + albers_block +
-                            polynomials + "SAMPLE_RATE = 3\nCHANNEL_INPUT:\n     RED   = r\n     GREEN = g\n"
-                                          "     BLUE  = b\nvector_sets = 1\nc = 1\nc 1 0 3\n"
-                                          "CAPTION = 1 lines colour is 1 size is 2\ncaption\n",
+                            polynomials +
+                            "SAMPLE_RATE = 3\nCHANNEL_INPUT:\n     RED   = r\n     GREEN = g\n"
+                            "     BLUE  = b\nvector_sets = 1\nc = 1\nc 1 0 3\n"
+                            "CAPTION = 1 lines colour is 1 size is 2\ncaption\n",
                         full_test_mode())
                   .result,
               1);
@@ -571,7 +580,8 @@ TEST(label_reader, each_description_starts_from_a_clean_record) {
     EXPECT_STREQ(r.image_pointer, "other.img");
 }
 
-TEST(label_reader, reset_clears_negative_flags_of_the_form) {
+TEST(label_reader, reset_clears_negative_flags_of_the_form)
+{
     for (auto& f : negative_flag) f = 1;
     read_text("", reduced_label_mode());
     EXPECT_EQ(negative_flag[0], 0);
@@ -581,7 +591,8 @@ TEST(label_reader, reset_clears_negative_flags_of_the_form) {
     for (int16_t f : negative_flag) EXPECT_EQ(f, 0);
 }
 
-TEST(label_reader, copy_record_leaves_scan_rate_data_range_and_caption) {
+TEST(label_reader, copy_record_leaves_scan_rate_data_range_and_caption)
+{
     image_label a, b;
     a.image_lines = 5;
     a.scan_rate = 9;
@@ -599,7 +610,8 @@ TEST(label_reader, copy_record_leaves_scan_rate_data_range_and_caption) {
     EXPECT_EQ(b.caption_block.caption_count, 0);
 }
 
-TEST(text_scanner, words_lines_and_numbers) {
+TEST(text_scanner, words_lines_and_numbers)
+{
     std::FILE* f = std::tmpfile();
     std::fputs("  one two\r\nthree -12x +7 - 5\n\nlast", f);
     std::rewind(f);

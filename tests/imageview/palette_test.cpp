@@ -14,7 +14,8 @@ namespace {
 
 using namespace imageview_test;
 
-std::string table_lines(int count, int first_number = 0, int step = 1) {
+std::string table_lines(int count, int first_number = 0, int step = 1)
+{
     std::string s;
     for (int i = 0; i < count; ++i) {
         char line[64];
@@ -26,19 +27,22 @@ std::string table_lines(int count, int first_number = 0, int step = 1) {
 
 struct palette_env : ::testing::Test {
     dos_drives drives;
-    void SetUp() override {
+    void SetUp() override
+    {
         reset_imageview_state();
         display_type = 'X';
         colour_count = 256;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         display_type = 'X';
         colour_count = 256;
     }
     const rgb_palette& pal() { return image_labels[0].palette; }
 };
 
-TEST_F(palette_env, tables_with_and_without_a_header) {
+TEST_F(palette_env, tables_with_and_without_a_header)
+{
     struct table_case {
         const char* title;
         std::string text;
@@ -47,14 +51,16 @@ TEST_F(palette_env, tables_with_and_without_a_header) {
     const table_case cases[] = {
         {"plain 256 lines", table_lines(256), 0},
         {"header ended by end", "Colour table of scene 4\nmade by hand END\n" + table_lines(256), 0},
-        {"CR LF and a Ctrl-Z", [] {
+        {"CR LF and a Ctrl-Z",
+         [] {
              std::string s;
              for (char c : table_lines(256)) {
                  if (c == '\n') s += '\r';
                  s += c;
              }
              return s + "\x1a";
-         }(), 0},
+         }(),
+         0},
         {"numbers running down are taken in file order", table_lines(256, 255, -1), 0},
     };
     for (const table_case& c : cases) {
@@ -69,7 +75,8 @@ TEST_F(palette_env, tables_with_and_without_a_header) {
     }
 }
 
-TEST_F(palette_env, header_words_beyond_fifty_are_no_header) {
+TEST_F(palette_env, header_words_beyond_fifty_are_no_header)
+{
     std::string words;
     for (int i = 0; i < 50; ++i) words += "w ";
     write_file(drives.c / "t.pal", words + "end\n" + table_lines(256));
@@ -80,7 +87,8 @@ TEST_F(palette_env, header_words_beyond_fifty_are_no_header) {
     EXPECT_EQ(pal().colour[200].green, 200);
 }
 
-TEST_F(palette_env, short_table_keeps_the_grey_ramp_and_low_bytes) {
+TEST_F(palette_env, short_table_keeps_the_grey_ramp_and_low_bytes)
+{
     write_file(drives.c / "short.pal", "0 300 -1 256\n1 10 20 30\n2 40 50\n");
     ASSERT_EQ(set_palette('P', "short.pal"), 1);
     EXPECT_EQ(pal().colour[0].red, 44);
@@ -94,13 +102,15 @@ TEST_F(palette_env, short_table_keeps_the_grey_ramp_and_low_bytes) {
     }
 }
 
-TEST_F(palette_env, missing_file_leaves_the_grey_ramp) {
+TEST_F(palette_env, missing_file_leaves_the_grey_ramp)
+{
     EXPECT_EQ(set_palette('P', "none.pal"), -1);
     EXPECT_EQ(palette_kind, 'G');
     EXPECT_EQ(pal().colour[77].red, 77);
 }
 
-TEST_F(palette_env, table_found_through_the_search_directories) {
+TEST_F(palette_env, table_found_through_the_search_directories)
+{
     write_file(drives.d / "pals" / "far.pal", table_lines(256));
     add_search_dir("d:\\pals");
     build_search_dirs();
@@ -109,7 +119,8 @@ TEST_F(palette_env, table_found_through_the_search_directories) {
     EXPECT_STREQ(last_file_name, "far.pal");
 }
 
-TEST_F(palette_env, ui_colours_of_the_grey_ramp) {
+TEST_F(palette_env, ui_colours_of_the_grey_ramp)
+{
     ASSERT_EQ(set_palette('G', "any"), 1);
     EXPECT_EQ(ui_colours.black, 0);
     EXPECT_EQ(ui_colours.dark_grey, 46);
@@ -120,7 +131,8 @@ TEST_F(palette_env, ui_colours_of_the_grey_ramp) {
     EXPECT_EQ(ui_colours.cyan, 133);
 }
 
-TEST_F(palette_env, signal_colours_and_restore) {
+TEST_F(palette_env, signal_colours_and_restore)
+{
     ASSERT_EQ(set_palette('i', ""), 1);
     EXPECT_EQ(palette_kind, 'i');
     EXPECT_EQ(pal().colour[191].red, 255);
@@ -137,7 +149,8 @@ TEST_F(palette_env, signal_colours_and_restore) {
     EXPECT_EQ(palette_kind, 'G');
 }
 
-TEST_F(palette_env, sixteen_colour_display_maps_the_table) {
+TEST_F(palette_env, sixteen_colour_display_maps_the_table)
+{
     display_type = 'E';
     colour_count = 16;
     std::string t = "0 255 255 255\n1 0 0 255\n2 255 0 0\n";
@@ -154,7 +167,8 @@ TEST_F(palette_env, sixteen_colour_display_maps_the_table) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pal().colour[i].red, i * 17);
 }
 
-TEST_F(palette_env, table_reaches_the_dac) {
+TEST_F(palette_env, table_reaches_the_dac)
+{
     ASSERT_EQ(setup_display(), 1);
     write_file(drives.c / "t.pal", table_lines(256));
     ASSERT_EQ(set_palette('P', "t.pal"), 1);

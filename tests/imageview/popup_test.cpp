@@ -14,19 +14,17 @@ using namespace view_test;
 
 class popup : public view_fixture {};
 
-TEST_F(popup, layout) {
+TEST_F(popup, layout)
+{
     struct layout_case {
         int16_t longest, n, x, d;
         int16_t item_w, item_h, x_out;
         int32_t bytes;
     };
     const layout_case cases[] = {
-        {20, 3, 550, 2, 157, 15, 640 - 159, 158 * 46},
-        {20, 25, 550, 2, 157, 15, 481, 59408},
-        {20, 25, 550, 3, 105, 10, 533, 26606},
-        {29, 25, 550, 3, 150, 10, 488, 151 * 251},
-        {29, 25, 550, 4, 112, 7, 526, 19888},
-        {4, 2, 10, 2, 37, 15, 10, 38 * 31},
+        {20, 3, 550, 2, 157, 15, 640 - 159, 158 * 46}, {20, 25, 550, 2, 157, 15, 481, 59408},
+        {20, 25, 550, 3, 105, 10, 533, 26606},         {29, 25, 550, 3, 150, 10, 488, 151 * 251},
+        {29, 25, 550, 4, 112, 7, 526, 19888},          {4, 2, 10, 2, 37, 15, 10, 38 * 31},
     };
     for (const layout_case& c : cases) {
         const menu_layout m = layout_menu(c.longest, c.n, c.x, 25, c.d);
@@ -47,7 +45,8 @@ using menu_fn = int16_t (*)(const char* const*, int16_t, int16_t, int16_t, int16
                             const uint16_t*);
 
 // Both menus with the keyboard: choices, and the screen put back exactly.
-TEST_F(popup, keyboard_choices_restore_the_screen) {
+TEST_F(popup, keyboard_choices_restore_the_screen)
+{
     const char* items[] = {"in", "out", "exit"};
     const choice_case cases[] = {
         {"hot key", {ch('o')}, 0, 1},
@@ -74,7 +73,8 @@ TEST_F(popup, keyboard_choices_restore_the_screen) {
 
 // What a menu draws: the item boxes and texts over its background, the
 // frame, and the highlight, which follows Down.
-TEST_F(popup, drawn_menu) {
+TEST_F(popup, drawn_menu)
+{
     const char* items[] = {"in", "out"};
     const menu_layout m = layout_menu(3, 2, 100, 50, 2);
     auto drawn = [&](int16_t frame, int16_t selection) {
@@ -104,7 +104,8 @@ TEST_F(popup, drawn_menu) {
     }
 }
 
-TEST_F(popup, empty_items_draw_nothing) {
+TEST_F(popup, empty_items_draw_nothing)
+{
     const char* items[] = {"", ""};
     fill_pattern();
     const screen_copy before;
@@ -118,7 +119,8 @@ TEST_F(popup, empty_items_draw_nothing) {
 }
 
 // Long menus: key_menu shrinks its text to fit the row buffer, or refuses.
-TEST_F(popup, long_menus) {
+TEST_F(popup, long_menus)
+{
     std::vector<std::string> names;
     for (int k = 0; k < 60; ++k) names.push_back(std::string(29, char('a' + k % 26)));
     std::vector<const char*> items;
@@ -144,7 +146,8 @@ TEST_F(popup, long_menus) {
 
 // The mouse: the item under the pointer, the right button for the last
 // item; afterwards the divisor is 4.
-TEST_F(popup, mouse_choices) {
+TEST_F(popup, mouse_choices)
+{
     const char* items[] = {"in", "out", "exit"};
     vpc::dev::mouse_set_installed(true);
     vpc::fe::mouse_power_on();
@@ -180,13 +183,14 @@ TEST_F(popup, mouse_choices) {
     mouse_present = 0;
 }
 
-TEST_F(popup, save_and_restore_rectangles) {
+TEST_F(popup, save_and_restore_rectangles)
+{
     struct rect_case {
         int16_t x, y, w, h, result;
     };
     const rect_case cases[] = {
-        {0, 445, 640, 35, 1},  {-5, -5, 20, 20, 1},  {630, 470, 20, 20, 1}, {100, 100, 1, 1, 1},
-        {0, 0, 640, 51, 1},    {0, 0, 640, 52, -1},  {10, 10, 0, 5, -1},    {-700, 0, 20, 20, 1},
+        {0, 445, 640, 35, 1}, {-5, -5, 20, 20, 1}, {630, 470, 20, 20, 1}, {100, 100, 1, 1, 1},
+        {0, 0, 640, 51, 1},   {0, 0, 640, 52, -1}, {10, 10, 0, 5, -1},    {-700, 0, 20, 20, 1},
     };
     fill_pattern();
     const screen_copy before;
@@ -199,9 +203,7 @@ TEST_F(popup, save_and_restore_rectangles) {
         }
         fill_box(0, 3, nullptr, c.x, c.y, c.w, c.h);
         EXPECT_EQ(restore_rect(c.x, c.y, c.w, c.h), c.result);
-        if (c.result == 1) {
-            EXPECT_TRUE(screen_copy() == before);
-        }
+        if (c.result == 1) { EXPECT_TRUE(screen_copy() == before); }
         fill_pattern();
     }
 }

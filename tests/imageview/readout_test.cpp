@@ -16,7 +16,8 @@ namespace {
 using namespace view_test;
 using imageview_test::write_file;
 
-TEST(polynomials, terms_below_the_count) {
+TEST(polynomials, terms_below_the_count)
+{
     poly_coefs = poly_coef_record{};
     const double c[6] = {1, 2, 3, 4, 5, 6};
     for (int k = 0; k < 6; ++k) poly_coefs.lat[k] = poly_coefs.lon[k] = poly_coefs.y[k] = poly_coefs.x[k] = c[k];
@@ -31,8 +32,9 @@ TEST(polynomials, terms_below_the_count) {
         {2, 1 + 2 * b, 1 + 2 * a, 1 + 2 * a, 1 + 2 * b},
         {4, 1 + 2 * b + 3 * b * b + 4 * a, 1 + 2 * a + 3 * a * a + 4 * b, 1 + 2 * a + 3 * a * a + 4 * b,
          1 + 2 * b + 3 * b * b + 4 * a},
-        {6, 1 + 2 * b + 3 * b * b + 4 * a + 5 * a * a + 6 * a * b, 1 + 2 * a + 3 * a * a + 4 * b + 5 * b * b + 6 * a * b,
-         1 + 2 * a + 3 * a * a + 4 * b + 5 * b * b + 6 * a * b, 1 + 2 * b + 3 * b * b + 4 * a + 5 * a * a + 6 * a * b},
+        {6, 1 + 2 * b + 3 * b * b + 4 * a + 5 * a * a + 6 * a * b,
+         1 + 2 * a + 3 * a * a + 4 * b + 5 * b * b + 6 * a * b, 1 + 2 * a + 3 * a * a + 4 * b + 5 * b * b + 6 * a * b,
+         1 + 2 * b + 3 * b * b + 4 * a + 5 * a * a + 6 * a * b},
     };
     for (const poly_case& p : cases) {
         poly_coefs.lat_count = poly_coefs.lon_count = poly_coefs.y_count = poly_coefs.x_count = p.count;
@@ -46,13 +48,15 @@ TEST(polynomials, terms_below_the_count) {
 
 class readout : public view_fixture {
 protected:
-    void describe_text(const std::string& text) {
+    void describe_text(const std::string& text)
+    {
         write_file(drives.c / "geo.lbl", text);
         ASSERT_EQ(read_label_file("geo.lbl", 0), 1);
     }
 };
 
-TEST_F(readout, without_georeference) {
+TEST_F(readout, without_georeference)
+{
     double lat = 5, lon = 5;
     EXPECT_EQ(screen_to_ll(10, 10, &lat, &lon), -1);
     EXPECT_EQ(lat, 0.0);
@@ -65,7 +69,8 @@ TEST_F(readout, without_georeference) {
 
 // ll_to_screen undoes screen_to_ll for Mercator and Albers descriptions in
 // several views.
-TEST_F(readout, round_trips) {
+TEST_F(readout, round_trips)
+{
     const char* descriptions[] = {
         "Projection = m\n40.0\n-105.0\n1.1\n",
         "Projection = A\n23\n29.5\n45.5\n-96\n-2356000\n3172000\n1000\n7\n",
@@ -109,9 +114,11 @@ struct text_case {
 };
 
 // The read-out lines through a polynomial and a Mercator description.
-TEST_F(readout, read_out_lines) {
-    const char* poly = "latitude_coef = 2 40 -0.01\nlongitude_coef = 2 -105 0.01\ny_coef = 2 4000 -100\n"
-                       "x_coef = 2 10500 100\n";
+TEST_F(readout, read_out_lines)
+{
+    const char* poly =
+        "latitude_coef = 2 40 -0.01\nlongitude_coef = 2 -105 0.01\ny_coef = 2 4000 -100\n"
+        "x_coef = 2 10500 100\n";
     const text_case cases[] = {
         {"no georeference", "", 1, 0, 1, 100, 50, false, "x=100 y= 50  77", "  100    50"},
         {"channel values", "", 1, 0, 1, 7, 3, true, "x=  7 y=  3  77  r:  1 g: 22 b:255", "    7     3"},
@@ -147,7 +154,8 @@ struct cursor_case {
 };
 
 // The key loop: movement, clamping, the step, and the screen put back.
-TEST_F(readout, pixel_info_keys) {
+TEST_F(readout, pixel_info_keys)
+{
     const cursor_case cases[] = {
         {"Right, Down", 320, 240, 16, {right, down, enter}, 336, 256, 16},
         {"'+' then '-'", 320, 240, 16, {ch('+'), pgdn, ch('-'), ch('-'), home, esc}, 344, 264, 8},
@@ -175,7 +183,8 @@ TEST_F(readout, pixel_info_keys) {
 
 // Channel files: missing ones clear the flag; a byte past the end ends the
 // program; offsets beyond 32 bits are positioned exactly.
-TEST_F(readout, channel_files) {
+TEST_F(readout, channel_files)
+{
     image_label& l = describe("x.img", 10, 10);
     channel_input.flag = 1;
     std::strcpy(channel_input.files[0], "red.chn");
@@ -235,7 +244,8 @@ using namespace view_test;
 class calibrate : public view_fixture {};
 
 // Two points on different rows calibrate; on one row they do not.
-TEST_F(calibrate, two_points) {
+TEST_F(calibrate, two_points)
+{
     const struct {
         std::vector<key> keys;
         int16_t result;

@@ -14,7 +14,8 @@ using imageview_test::write_file;
 
 class scaling : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
@@ -22,11 +23,13 @@ protected:
         for (int k = 0; k < label_slot_count; ++k)
             for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vpc::fe::transcript_capture(false);
         view_fixture::TearDown();
     }
-    void image(int k, const char* name, int16_t lines, int16_t samples, int32_t header = 0) {
+    void image(int k, const char* name, int16_t lines, int16_t samples, int32_t header = 0)
+    {
         image_label& l = image_labels[k];
         l = image_label{};
         std::strcpy(l.image_pointer, name);
@@ -34,7 +37,8 @@ protected:
         l.line_samples = samples;
         l.header_bytes = header;
     }
-    static void set_histogram(int c, std::initializer_list<std::pair<int, float>> counts) {
+    static void set_histogram(int c, std::initializer_list<std::pair<int, float>> counts)
+    {
         std::fill(std::begin(channel_histogram[c]), std::end(channel_histogram[c]), 0.0f);
         channel_total[c] = 0;
         for (auto [v, n] : counts) {
@@ -44,7 +48,8 @@ protected:
     }
 };
 
-TEST(stretch_table, built_from_min_mid_max) {
+TEST(stretch_table, built_from_min_mid_max)
+{
     struct lut_case {
         int16_t min, mid, max, negative;
         std::vector<std::pair<int, int>> entries;  // value -> table entry
@@ -53,7 +58,11 @@ TEST(stretch_table, built_from_min_mid_max) {
         // Identity but for 127, which the two halves never produce (128,
         // the upper half's first entry, stays 128).
         {0, 127, 255, 0, {{0, 0}, {1, 1}, {126, 126}, {127, 128}, {128, 128}, {129, 129}, {254, 254}, {255, 255}}},
-        {10, 100, 200, 0, {{0, 0}, {9, 0}, {10, 0}, {50, 56}, {99, 125}, {100, 128}, {150, 191}, {199, 253}, {200, 255}}},
+        {10,
+         100,
+         200,
+         0,
+         {{0, 0}, {9, 0}, {10, 0}, {50, 56}, {99, 125}, {100, 128}, {150, 191}, {199, 253}, {200, 255}}},
         {0, 127, 255, 1, {{0, 255}, {127, 127}, {255, 0}}},
         // Values beyond 0..255 only shape the entries inside.
         {-50, 100, 400, 0, {{0, 42}, {99, 126}, {100, 128}, {255, 193}}},
@@ -63,7 +72,8 @@ TEST(stretch_table, built_from_min_mid_max) {
         scale_params[4] = scale_param{c.min, c.mid, c.max};
         negative_flag[4] = c.negative;
         build_stretch_lut(4);
-        for (auto [v, t] : c.entries) EXPECT_EQ(stretch_table[4][v], t) << c.min << " " << c.mid << " " << c.max << " @" << v;
+        for (auto [v, t] : c.entries)
+            EXPECT_EQ(stretch_table[4][v], t) << c.min << " " << c.mid << " " << c.max << " @" << v;
     }
     // Degenerate values (mid within 1 of min or max within 1 of mid, or -1
     // left by a percentile) leave the table, inversion included, as it was.
@@ -81,7 +91,8 @@ TEST(stretch_table, built_from_min_mid_max) {
     build_stretch_lut(label_slot_count);
 }
 
-TEST_F(scaling, histograms_of_data_and_display_files) {
+TEST_F(scaling, histograms_of_data_and_display_files)
+{
     // Three lines of five samples after a 3-byte header; the blue file ends
     // after seven samples, which ends its counting.
     write_file(drives.c / "r.img", "HDR" + raw_image(3, 5, [](int c, int l) { return c + 10 * l; }));
@@ -117,7 +128,8 @@ TEST_F(scaling, histograms_of_data_and_display_files) {
 
 // A 16-bit set is counted and previewed by the high byte of every sample
 // over the whole row, as it is shown; the low bytes play no part.
-TEST_F(scaling, sixteen_bit_sets_by_high_byte) {
+TEST_F(scaling, sixteen_bit_sets_by_high_byte)
+{
     auto value = [](int k) {
         return [k](int c, int l) { return ((c * 9 + l * 5 + 40 * k) & 0xFF) << 8 | ((c * 31 + l * 17 + 3) & 0xFF); };
     };
@@ -151,7 +163,8 @@ TEST_F(scaling, sixteen_bit_sets_by_high_byte) {
     EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 20), 0);  // twenty rows
 }
 
-TEST_F(scaling, histogram_failures_say_why) {
+TEST_F(scaling, histogram_failures_say_why)
+{
     image(0, "r.img", 2, 2);
     image(1, "", 2, 2);
     image(2, "r.img", 2, 2);
@@ -179,10 +192,12 @@ TEST_F(scaling, histogram_failures_say_why) {
 
 // A display file that cannot be what the screen showed is not counted: the
 // message of a missing one applies.
-TEST_F(scaling, unusable_display_files_are_not_counted) {
+TEST_F(scaling, unusable_display_files_are_not_counted)
+{
     for (int k = 0; k < 3; ++k) image(k, "r.img", 2000, 3);
     const int16_t channels[3] = {0, 0, 0};
-    const std::string missing = "Could not find 'r.xmg'.  Try viewing image to create it\nor try full image option.\n\n";
+    const std::string missing =
+        "Could not find 'r.xmg'.  Try viewing image to create it\nor try full image option.\n\n";
     struct bad_file {
         const char* what;
         std::string bytes;
@@ -206,7 +221,8 @@ TEST_F(scaling, unusable_display_files_are_not_counted) {
     EXPECT_EQ(channel_total[0], 6);
 }
 
-TEST_F(scaling, percentiles_become_min_mid_max) {
+TEST_F(scaling, percentiles_become_min_mid_max)
+{
     const int16_t channels[3] = {3, 4, 5};
     const float p[3] = {0.05f, 0.45f, 0.95f};
     set_histogram(0, {{0, 10}, {100, 40}, {200, 50}});  // value 0 holds 10%
@@ -235,7 +251,8 @@ TEST_F(scaling, percentiles_become_min_mid_max) {
     EXPECT_EQ(stretch_table[3][100], 100);
 }
 
-TEST_F(scaling, percentile_keys) {
+TEST_F(scaling, percentile_keys)
+{
     float p[3] = {0.05f, 0.5f, 0.95f}, step = 0.05f;
     keys({ch('7'), home, ch('8'), {0, 0x51}, ch('3'), ch('3')});
     for (int i = 0; i < 6; ++i) edit_percentile_keys(p, &step);
@@ -258,7 +275,8 @@ TEST_F(scaling, percentile_keys) {
     EXPECT_EQ(edit_percentile_keys(p, &step), 0x50);  // the scan code comes back
 }
 
-TEST_F(scaling, scale_keys) {
+TEST_F(scaling, scale_keys)
+{
     const int16_t channels[3] = {0, 1, 2};
     int16_t active = 0, step = 2;
     scale_params[0] = scale_param{10, 100, 250};
@@ -292,7 +310,8 @@ TEST_F(scaling, scale_keys) {
     EXPECT_EQ(scale_params[2].mid, 0);  // held at 0
 }
 
-TEST_F(scaling, printed_table) {
+TEST_F(scaling, printed_table)
+{
     scale_params[0] = scale_param{1, 127, 255};
     scale_params[1] = scale_param{-1, 22, 333};
     const float p[3] = {0.05f, 0.5f, 0.95f};
@@ -320,15 +339,16 @@ TEST_F(scaling, printed_table) {
     EXPECT_EQ(vpc::fe::transcript_take(), want);
 }
 
-TEST_F(scaling, preview_draws_half_size_in_its_ramp) {
+TEST_F(scaling, preview_draws_half_size_in_its_ramp)
+{
     write_file(drives.c / "r.img", raw_image(40, 10, [](int c, int l) { return c * 20 + l; }));
     image(0, "r.img", 40, 10);
     ASSERT_EQ(show_channel_preview(0, 100, 50, 64, 7), 1);
     // Row j of the preview is image line 2j, column i sample 2i, as 64 + v / 4.
     EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 18), 64 + (8 * 20 + 36) / 4);
-    EXPECT_EQ(read_pixel(0, 100 + 5, 50 + 18), 0);  // five columns shown
-    EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 20), 0);  // twenty rows
-    EXPECT_EQ(read_pixel(0, 100 + 1, 50 + 0), 1);  // under the name box
+    EXPECT_EQ(read_pixel(0, 100 + 5, 50 + 18), 0);        // five columns shown
+    EXPECT_EQ(read_pixel(0, 100 + 4, 50 + 20), 0);        // twenty rows
+    EXPECT_EQ(read_pixel(0, 100 + 1, 50 + 0), 1);         // under the name box
     EXPECT_EQ(show_channel_preview(1, 0, 0, 64, 7), -1);  // no name
     image(1, "none.img", 8, 10);
     EXPECT_EQ(show_channel_preview(1, 0, 0, 64, 7), -1);
@@ -336,7 +356,8 @@ TEST_F(scaling, preview_draws_half_size_in_its_ramp) {
 }
 
 // The whole scaling menu: histogram from the full files, then "Use as is".
-TEST_F(scaling, menu_histogram_then_use_as_is) {
+TEST_F(scaling, menu_histogram_then_use_as_is)
+{
     write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
     for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
     // Row 2 (Histogram from full image files), then "Use as is", then Exit.
@@ -355,7 +376,8 @@ TEST_F(scaling, menu_histogram_then_use_as_is) {
 
 // "Change table": the percentile keys recompute the values; Enter builds the
 // tables from them, Esc keeps the tables (the values stay recomputed).
-TEST_F(scaling, menu_change_table) {
+TEST_F(scaling, menu_change_table)
+{
     write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
     for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
     // Histogram, "Change table", '9' (the max percentile up to 1.0, which
@@ -368,14 +390,14 @@ TEST_F(scaling, menu_change_table) {
     scale_params[0] = scale_param{0, 127, 255};
     keys({down, enter, down, enter, ch('8'), ch('8'), ch('8'), esc, down, down, enter});
     EXPECT_EQ(scale_set_menu(0, 1, 2), 1);
-    EXPECT_EQ(scale_params[0].mid, 150);           // 0.65: reached at the 7th of ten values
-    EXPECT_EQ(stretch_table[0][100], 128);         // built from mid 100 before the keys
-    EXPECT_NE(vpc::fe::transcript_take().find("        0.05       0.65       0.95    percentile\n"),
-              std::string::npos);
+    EXPECT_EQ(scale_params[0].mid, 150);    // 0.65: reached at the 7th of ten values
+    EXPECT_EQ(stretch_table[0][100], 128);  // built from mid 100 before the keys
+    EXPECT_NE(vpc::fe::transcript_take().find("        0.05       0.65       0.95    percentile\n"), std::string::npos);
 }
 
 // "Change image": the previews, then the scale editor over the palette.
-TEST_F(scaling, menu_change_image) {
+TEST_F(scaling, menu_change_image)
+{
     // Eight values of one eighth each: the cumulative fractions are exact.
     write_file(drives.c / "r.img", raw_image(100, 8, [](int c, int) { return c * 30; }));
     for (int k = 0; k < 3; ++k) image(k, "r.img", 100, 8);
@@ -399,7 +421,8 @@ TEST_F(scaling, menu_change_image) {
 
 // The 16-colour display types offer no previews: the third option, which
 // shows them in a 256-colour table, is not there.
-TEST_F(scaling, previews_only_on_256_colour_screens) {
+TEST_F(scaling, previews_only_on_256_colour_screens)
+{
     write_file(drives.c / "r.img", raw_image(10, 10, [](int c, int) { return c * 25; }));
     for (int k = 0; k < 3; ++k) image(k, "r.img", 10, 10);
     struct type_case {

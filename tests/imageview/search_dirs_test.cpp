@@ -14,13 +14,15 @@ namespace {
 
 using namespace imageview_test;
 
-std::vector<std::string> list() {
+std::vector<std::string> list()
+{
     std::vector<std::string> v;
     for (int i = 0; i < search_dir_count; ++i) v.push_back(search_dirs[i]);
     return v;
 }
 
-void set_type(char type) {
+void set_type(char type)
+{
     display_type = type;
     display_ext[0] = '.';
     display_ext[1] = char(std::tolower(type));
@@ -37,7 +39,8 @@ struct split_case {
     const char* ext;
 };
 
-TEST(split_path, parts_of_paths) {
+TEST(split_path, parts_of_paths)
+{
     const split_case cases[] = {
         {"d:\\imgs", 'd', "\\imgs\\", "", ""},
         {"d:\\imgs\\scene.lbl", 'd', "\\imgs\\", "scene", "lbl"},
@@ -62,7 +65,8 @@ TEST(split_path, parts_of_paths) {
     EXPECT_EQ(dir, "");
 }
 
-TEST(search_dirs, drive_arguments) {
+TEST(search_dirs, drive_arguments)
+{
     reset_search_dirs();
     EXPECT_EQ(add_search_dir("d:\\imgs"), 1);
     EXPECT_EQ(add_search_dir("d:\\imgs\\scene.lbl"), 0);  // the same directory
@@ -75,7 +79,8 @@ TEST(search_dirs, drive_arguments) {
     EXPECT_EQ(list(), (std::vector<std::string>{"", "d:\\imgs\\", "d:", "c:", "d:\\sub\\"}));
 }
 
-TEST(search_dirs, order_with_per_type_subdirectories) {
+TEST(search_dirs, order_with_per_type_subdirectories)
+{
     dos_drives drives;
     std::string cwd = vpc::dos_getcwd(0);
     if (cwd.back() != '\\') cwd += '\\';
@@ -90,12 +95,13 @@ TEST(search_dirs, order_with_per_type_subdirectories) {
     add_search_dir("d:\\b\\");
     set_type('V');
     build_search_dirs();
-    EXPECT_EQ(list(), (std::vector<std::string>{cwd + "vmg\\", "", "c:\\a\\", "d:\\b\\", "c:\\a\\vmg\\",
-                                                "d:\\b\\vmg\\"}));
+    EXPECT_EQ(list(),
+              (std::vector<std::string>{cwd + "vmg\\", "", "c:\\a\\", "d:\\b\\", "c:\\a\\vmg\\", "d:\\b\\vmg\\"}));
     set_type('X');
 }
 
-TEST(search_dirs, limits_are_refused_not_cut) {
+TEST(search_dirs, limits_are_refused_not_cut)
+{
     reset_search_dirs();
     // An entry must leave room for its per-type subdirectory.
     std::string long_dir = "d:\\" + std::string(93, 'a');  // 96 characters with the backslash
@@ -117,7 +123,8 @@ TEST(search_dirs, limits_are_refused_not_cut) {
     EXPECT_STREQ(search_dirs[search_dir_count - 1], ("d:\\dir" + std::to_string(arguments - 1) + "\\xmg\\").c_str());
 }
 
-TEST(search_dirs, open_through_drives_and_subdirectories) {
+TEST(search_dirs, open_through_drives_and_subdirectories)
+{
     dos_drives drives;
     write_file(drives.c / "scene.lbl", "current");
     write_file(drives.c / "XMG" / "Scene.LBL", "per-type");
@@ -146,9 +153,9 @@ TEST(search_dirs, open_through_drives_and_subdirectories) {
         const char* name;
         const char* content;
     };
-    for (const want& w : {want{"scene.lbl", "per-type"}, want{"SCENE.lbl", "per-type"},
-                          want{"only_d.lbl", "d imgs"}, want{"sub_d.lbl", "d imgs xmg"},
-                          want{"d:\\imgs\\scene.lbl", "d scene"}, want{"menu.txt", "menu"}}) {
+    for (const want& w :
+         {want{"scene.lbl", "per-type"}, want{"SCENE.lbl", "per-type"}, want{"only_d.lbl", "d imgs"},
+          want{"sub_d.lbl", "d imgs xmg"}, want{"d:\\imgs\\scene.lbl", "d scene"}, want{"menu.txt", "menu"}}) {
         f = open_in_dirs_rb(w.name);
         ASSERT_NE(f, nullptr) << w.name;
         EXPECT_EQ(read_stream(f), w.content) << w.name;
@@ -175,7 +182,8 @@ TEST(search_dirs, open_through_drives_and_subdirectories) {
     vpc::dos_fclose(f);
 }
 
-TEST(search_dirs, over_long_joined_paths_are_skipped) {
+TEST(search_dirs, over_long_joined_paths_are_skipped)
+{
     dos_drives drives;
     reset_search_dirs();
     set_type('X');

@@ -22,18 +22,21 @@ int band(int k, int c, int l) { return (c * (k + 1) + l * 5 + k * 40) & 0xFF; }
 
 class set_menu : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         vpc::fe::console_reset();
         vpc::fe::transcript_capture(true);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vpc::fe::transcript_capture(false);
         set_size = 0;
         view_fixture::TearDown();
     }
     // n set images bandK.img of lines x samples.
-    void image_set(int n, int16_t lines, int16_t samples) {
+    void image_set(int n, int16_t lines, int16_t samples)
+    {
         set_size = int16_t(n);
         for (int k = 0; k < n; ++k) {
             const std::string name = "band" + std::to_string(k) + ".img";
@@ -45,19 +48,22 @@ protected:
             l.line_samples = samples;
         }
     }
-    static std::vector<std::string> menu_rows() {
+    static std::vector<std::string> menu_rows()
+    {
         const int16_t n = fill_set_menu_rows();
         return std::vector<std::string>(list_lines, list_lines + n);
     }
 };
 
-void type(const std::string& text) {
+void type(const std::string& text)
+{
     for (char c : text) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
 }
 
-TEST_F(set_menu, rows_follow_display_type_and_image_size) {
+TEST_F(set_menu, rows_follow_display_type_and_image_size)
+{
     const std::vector<std::string> all = {"display quick color", "make 8-bit color image", "make RGB composit file",
-                                          "scale image set", "scan set -- full image", "scan set -- sub image",
+                                          "scale image set",     "scan set -- full image", "scan set -- sub image",
                                           "x -- exit set"};
     struct rows_case {
         char type;
@@ -65,7 +71,7 @@ TEST_F(set_menu, rows_follow_display_type_and_image_size) {
         std::vector<int> rows;  // indices into all
     };
     const rows_case cases[] = {
-        {'X', 480, 640, {0, 1, 2, 3, 4, 6}},  {'X', 481, 640, {0, 1, 2, 3, 4, 5, 6}},
+        {'X', 480, 640, {0, 1, 2, 3, 4, 6}},    {'X', 481, 640, {0, 1, 2, 3, 4, 5, 6}},
         {'X', 480, 641, {0, 1, 2, 3, 4, 5, 6}}, {'V', 480, 640, {1, 2, 4, 6}},
         {'E', 351, 640, {1, 2, 4, 5, 6}},       {'S', 200, 320, {0, 1, 2, 3, 4, 6}},
     };
@@ -79,7 +85,8 @@ TEST_F(set_menu, rows_follow_display_type_and_image_size) {
     }
 }
 
-TEST(path_parts, split_at_last_backslash_and_dot) {
+TEST(path_parts, split_at_last_backslash_and_dot)
+{
     struct parts_case {
         const char* path;
         const char* dir;
@@ -110,7 +117,8 @@ TEST(path_parts, split_at_last_backslash_and_dot) {
     EXPECT_EQ(std::strlen(name), size_t(name_field - 1));
 }
 
-TEST_F(set_menu, chooser_over_strings_keeps_list_lines) {
+TEST_F(set_menu, chooser_over_strings_keeps_list_lines)
+{
     std::snprintf(list_lines[0], list_width, "menu row");
     const std::string long_name = "a_name_longer_than_the_forty_characters_of_a_list_row.img";
     const char* entries[] = {"first.img", long_name.c_str(), "third.img"};
@@ -129,7 +137,8 @@ TEST_F(set_menu, chooser_over_strings_keeps_list_lines) {
     EXPECT_STREQ(out, "third.img");
 }
 
-TEST_F(set_menu, channel_choice_and_confirmation) {
+TEST_F(set_menu, channel_choice_and_confirmation)
+{
     image_set(3, 4, 4);
     int16_t ch3[3] = {-1, -1, -1};
     keys({enter, down, enter, down, down, enter, ch('y')});
@@ -150,7 +159,8 @@ TEST_F(set_menu, channel_choice_and_confirmation) {
     EXPECT_EQ(choose_channels(ch3, false), -1);
 }
 
-TEST_F(set_menu, set_image_shown_whole) {
+TEST_F(set_menu, set_image_shown_whole)
+{
     image_set(2, 960, 1280);
     ASSERT_EQ(display_set_image(1), 0);
     EXPECT_EQ(view.reduction, 2);
@@ -179,12 +189,14 @@ TEST_F(set_menu, set_image_shown_whole) {
     EXPECT_EQ(display_set_image(-1), -1);
 }
 
-TEST_F(set_menu, no_size_shows_nothing) {
+TEST_F(set_menu, no_size_shows_nothing)
+{
     image_set(3, 0, 10);
     EXPECT_EQ(image_set_menu(), -1);
 }
 
-TEST_F(set_menu, scale_image_set_right_after_entering) {
+TEST_F(set_menu, scale_image_set_right_after_entering)
+{
     image_set(4, 10, 10);
     scale_params[0] = scale_param{20, 30, 40};  // replaced by 0, 127, 255
     scale_params[3] = scale_param{10, 100, 200};
@@ -203,7 +215,8 @@ TEST_F(set_menu, scale_image_set_right_after_entering) {
     EXPECT_EQ(image_labels[3].reduction, 1);
 }
 
-TEST_F(set_menu, esc_in_a_channel_chooser_leaves_the_menu) {
+TEST_F(set_menu, esc_in_a_channel_chooser_leaves_the_menu)
+{
     image_set(3, 10, 10);
     // "make RGB composit file", red chosen, Esc in green: the menu ends
     // without asking anything more (no further key is read).
@@ -214,7 +227,8 @@ TEST_F(set_menu, esc_in_a_channel_chooser_leaves_the_menu) {
 
 // The full scan shows every set image reduced (keeping their display
 // files); a set image that cannot be opened ends the scan there.
-TEST_F(set_menu, full_and_sub_image_scans) {
+TEST_F(set_menu, full_and_sub_image_scans)
+{
     image_set(3, 960, 1280);
     std::filesystem::remove(drives.c / "band1.img");
     keys({down, down, down, down, enter});  // then the input ends: Esc
@@ -234,14 +248,18 @@ TEST_F(set_menu, full_and_sub_image_scans) {
 // PATH holds only an empty directory for the life of the object.
 class path_without_welgrun {
 public:
-    explicit path_without_welgrun(const std::filesystem::path& dir) {
+    explicit path_without_welgrun(const std::filesystem::path& dir)
+    {
         if (const char* p = std::getenv("PATH")) saved_ = p;
         std::filesystem::create_directories(dir);
         setenv("PATH", dir.c_str(), 1);
     }
-    ~path_without_welgrun() {
-        if (saved_) setenv("PATH", saved_->c_str(), 1);
-        else unsetenv("PATH");
+    ~path_without_welgrun()
+    {
+        if (saved_)
+            setenv("PATH", saved_->c_str(), 1);
+        else
+            unsetenv("PATH");
     }
     path_without_welgrun(const path_without_welgrun&) = delete;
     path_without_welgrun& operator=(const path_without_welgrun&) = delete;
@@ -252,12 +270,13 @@ private:
 
 // "make 8-bit color image" through to the hand-over: without welgrun on
 // the path the set menu comes back, and the composite has been written.
-TEST_F(set_menu, eight_bit_hand_over_returns_to_the_menu) {
+TEST_F(set_menu, eight_bit_hand_over_returns_to_the_menu)
+{
     image_set(3, 6, 8);
     path_without_welgrun path(drives.root / "bin");
-    keys({down, enter,                 // make 8-bit color image
+    keys({down, enter,                                     // make 8-bit color image
           enter, down, enter, down, down, enter, ch('y'),  // red, green, blue, confirmed
-          enter});                     // Use Current Parameters
+          enter});                                         // Use Current Parameters
     type("scene\r1\r");
     vpc::dev::key_push(27, 1);  // the set menu again: Esc
     EXPECT_EQ(image_set_menu(), 0);

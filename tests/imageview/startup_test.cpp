@@ -20,7 +20,8 @@ using imageview_test::write_file;
 
 class startup : public view_fixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view_fixture::SetUp();
         reset_startup();
         mouse_found = 0;
@@ -30,24 +31,28 @@ protected:
         vpc::fe::transcript_capture(true);
         vpc::fe::transcript_take();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vpc::fe::transcript_take();
         vpc::fe::transcript_capture(false);
         reset_startup();
         mouse_found = 0;
         view_fixture::TearDown();
     }
-    start_options scan(const std::vector<std::string>& args) {
+    start_options scan(const std::vector<std::string>& args)
+    {
         std::vector<const char*> argv{"tarnu"};
         for (const std::string& a : args) argv.push_back(a.c_str());
         return scan_arguments(int(argv.size()), argv.data());
     }
-    std::vector<std::string> dirs() const {
+    std::vector<std::string> dirs() const
+    {
         return std::vector<std::string>(search_dirs, search_dirs + search_dir_count);
     }
 };
 
-TEST(menu_line, name_then_text_after_one_separator) {
+TEST(menu_line, name_then_text_after_one_separator)
+{
     struct line_case {
         const char* line;
         bool ok;
@@ -64,7 +69,7 @@ TEST(menu_line, name_then_text_after_one_separator) {
         {"a.lbl 123456789012345678901234567890123456789012345", true, "a.lbl",
          "123456789012345678901234567890123456789"},
         {"abcdefghijklmnopqrst.lbl text", true, "abcdefghijklmnopqrst.lbl", "text"},  // 24 characters
-        {"abcdefghijklmnopqrstu.lbl text", false, "", ""},                           // 25
+        {"abcdefghijklmnopqrstu.lbl text", false, "", ""},                            // 25
     };
     for (const line_case& c : cases) {
         char name[menu_name_field], text[menu_text_field];
@@ -75,7 +80,8 @@ TEST(menu_line, name_then_text_after_one_separator) {
     }
 }
 
-TEST_F(startup, menu_file_title_entries_and_failures) {
+TEST_F(startup, menu_file_title_entries_and_failures)
+{
     write_file(drives.c / "menu.txt", "Scenes of the north\r\none.lbl First\r\n\r\ntwo.lbl  Second\r\n\x1A");
     std::string error;
     ASSERT_EQ(read_menu_file("menu.txt", error), 1) << error;
@@ -105,7 +111,8 @@ TEST_F(startup, menu_file_title_entries_and_failures) {
     EXPECT_NE(vpc::fe::transcript_take().find("only the first 200 entries"), std::string::npos);
 }
 
-TEST_F(startup, every_argument_is_tested_against_every_option) {
+TEST_F(startup, every_argument_is_tested_against_every_option)
+{
     write_file(drives.c / "menu.txt", "Title\na.lbl A\n");
     start_options o = scan({"d:\\imgs", "/m", "c:menu.txt", "/O", "x.lbl", "/s", "SCAN"});
     EXPECT_TRUE(o.error.empty()) << o.error;
@@ -155,7 +162,8 @@ TEST_F(startup, every_argument_is_tested_against_every_option) {
     text_divisor = 2;
 }
 
-TEST_F(startup, mouse_on_resets_the_mouse_again) {
+TEST_F(startup, mouse_on_resets_the_mouse_again)
+{
     vpc::dev::mouse_set_installed(true);
     keys({ch(' ')});
     start_options o = scan({"mouse", "On"});
@@ -173,7 +181,8 @@ TEST_F(startup, mouse_on_resets_the_mouse_again) {
     EXPECT_EQ(vpc::fe::transcript_take(), "");
 }
 
-TEST_F(startup, chooser_help_text) {
+TEST_F(startup, chooser_help_text)
+{
     print_chooser_help();
     const std::string t = vpc::fe::transcript_take();
     EXPECT_EQ(t.rfind("     Use up and down arrow keys, PgUp or\nPgDn, or type", 0), 0u) << t;
@@ -183,7 +192,8 @@ TEST_F(startup, chooser_help_text) {
 
 // The slide show waits 3 s by the clock; headless, the clock moves on by
 // that time instead of the run waiting.
-TEST_F(startup, slide_show_pause_moves_the_clock_on) {
+TEST_F(startup, slide_show_pause_moves_the_clock_on)
+{
     EXPECT_EQ(wait_count, 3000);
     ASSERT_EQ(vpc::current_front_end(), vpc::front_end::headless);
     const int64_t day = 24LL * 3600 * 1000;
@@ -197,7 +207,8 @@ TEST_F(startup, slide_show_pause_moves_the_clock_on) {
 
 // Menu file mode: Enter shows the first entry, whose image goes to the
 // command loop (Esc in the zoom box, then Quit); Esc on the list ends.
-TEST_F(startup, menu_mode_shows_an_entry_and_ends_on_esc) {
+TEST_F(startup, menu_mode_shows_an_entry_and_ends_on_esc)
+{
     write_file(drives.c / "scene.img", raw_image(100, 100, [](int c, int l) { return c + l; }));
     write_file(drives.c / "scene.lbl", "image_lines = 100\nline_samples = 100\nimage_pointer = scene.img\n");
     std::string error;
@@ -210,8 +221,9 @@ TEST_F(startup, menu_mode_shows_an_entry_and_ends_on_esc) {
         EXPECT_TRUE(run.used_up());
     }
     {
-        scripted run("key Enter\nkey Esc\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n"
-                     "key Esc\n");
+        scripted run(
+            "key Enter\nkey Esc\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n"
+            "key Esc\n");
         run_menu_mode();
         EXPECT_TRUE(run.used_up());
     }
@@ -221,7 +233,8 @@ TEST_F(startup, menu_mode_shows_an_entry_and_ends_on_esc) {
 
 // Chooser: Esc at the last directory asks; a key starts again at the first;
 // the chosen description is shown; Esc at the question ends.
-TEST_F(startup, chooser_mode_lists_each_directory_in_turn) {
+TEST_F(startup, chooser_mode_lists_each_directory_in_turn)
+{
     write_file(drives.c / "scene.img", raw_image(100, 100, [](int c, int l) { return c ^ l; }));
     write_file(drives.c / "scene.lbl", "image_lines = 100\nline_samples = 100\nimage_pointer = scene.img\n");
     build_search_dirs();  // C:\xmg\ (absent) and the current directory
@@ -230,8 +243,9 @@ TEST_F(startup, chooser_mode_lists_each_directory_in_turn) {
     // Dir 0 has no list (nothing to pick); dir 1: Esc; the question: a key;
     // dir 0 again nothing; dir 1: Enter picks scene.lbl; zoom Esc; Quit;
     // then dir 0 nothing; dir 1 Esc; the question: Esc.
-    scripted run("key Esc\nkey a\nkey Enter\nkey Esc\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
-                 "key Enter\nkey Esc\nkey Esc\n");
+    scripted run(
+        "key Esc\nkey a\nkey Enter\nkey Esc\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+        "key Enter\nkey Esc\nkey Esc\n");
     run_chooser_mode();
     EXPECT_TRUE(run.used_up());
     const std::string t = vpc::fe::transcript_take();

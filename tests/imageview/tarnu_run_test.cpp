@@ -25,7 +25,8 @@ std::string tarnu_path() { return test_support::program_beside_test("tarnu"); }
 // Runs tarnu in dir (drive C:) headless with the script, no mouse, killed
 // after timeout_s seconds.
 run_result run_tarnu(const std::vector<std::string>& args, const fs::path& dir, const std::string& script,
-                     int timeout_s = 30) {
+                     int timeout_s = 30)
+{
     const fs::path script_file = dir / "steps.txt";
     {
         std::ofstream f(script_file, std::ios::binary);
@@ -53,7 +54,8 @@ class tarnu_run : public ::testing::Test {
 protected:
     std::unique_ptr<test_support::scratch_dir> scratch;
     fs::path dir;
-    void SetUp() override {
+    void SetUp() override
+    {
         if (tarnu_path().empty()) GTEST_SKIP() << "tarnu is not built beside this test program";
         scratch = std::make_unique<test_support::scratch_dir>("tarnu_run");
         dir = scratch->path;
@@ -66,12 +68,14 @@ protected:
             pal += std::to_string(i) + " " + std::to_string(red(i)) + " " + std::to_string(green(i)) + " " +
                    std::to_string(blue(i)) + "\r\n";
         write_file(dir / "scene.pal", pal);
-        write_file(dir / "scene.lbl", "image_lines = 120\r\nline_samples = 160\r\nimage_pointer = 'scene.img'\r\n"
-                                      "pal_pointer = 'scene.pal'\r\nend\r\n");
+        write_file(dir / "scene.lbl",
+                   "image_lines = 120\r\nline_samples = 160\r\nimage_pointer = 'scene.img'\r\n"
+                   "pal_pointer = 'scene.pal'\r\nend\r\n");
     }
     // The dump holds the image's pixels in the table's colours, bottom row
     // first, and black (entry 0) beyond the image.
-    void expect_dump_of_scene(const fs::path& file) {
+    void expect_dump_of_scene(const fs::path& file)
+    {
         const std::string t = read_file(file);
         ASSERT_EQ(t.size(), 18u + 4u * 640u * 480u) << file;
         EXPECT_EQ(uint8_t(t[2]), 2);
@@ -91,7 +95,8 @@ protected:
     }
 };
 
-TEST_F(tarnu_run, direct_description_dump_and_quit) {
+TEST_F(tarnu_run, direct_description_dump_and_quit)
+{
     write_file(dir / "tarnu0.tga", "taken");
     const run_result r = run_tarnu({"/O", "scene.lbl"}, dir, std::string("key Esc\n") + targa + targa + quit);
     ASSERT_FALSE(r.timed_out) << r.output;
@@ -102,7 +107,8 @@ TEST_F(tarnu_run, direct_description_dump_and_quit) {
     EXPECT_FALSE(fs::exists(dir / "tarnu3.tga"));
 }
 
-TEST_F(tarnu_run, fatal_start_messages) {
+TEST_F(tarnu_run, fatal_start_messages)
+{
     struct fatal_case {
         std::vector<std::string> args;
         std::string script;
@@ -124,7 +130,8 @@ TEST_F(tarnu_run, fatal_start_messages) {
 }
 
 // /O on an image that cannot be shown says what is wrong, then ends.
-TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
+TEST_F(tarnu_run, direct_image_refused_with_its_reason)
+{
     struct refused_case {
         const char* description;
         const char* message;
@@ -148,21 +155,22 @@ TEST_F(tarnu_run, direct_image_refused_with_its_reason) {
     }
 }
 
-TEST_F(tarnu_run, menu_file_mode_until_esc) {
+TEST_F(tarnu_run, menu_file_mode_until_esc)
+{
     write_file(dir / "menu.txt", "The scenes\nscene.lbl  The scene\nnone.lbl Missing\n");
-    const run_result r =
-        run_tarnu({"/m", "menu.txt"}, dir, std::string("key Down\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit +
-                                               "key Esc\n");
+    const run_result r = run_tarnu(
+        {"/m", "menu.txt"}, dir, std::string("key Down\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit + "key Esc\n");
     ASSERT_FALSE(r.timed_out) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     expect_dump_of_scene(dir / "tarnu0.tga");
 }
 
-TEST_F(tarnu_run, chooser_mode_shows_the_chosen_description) {
+TEST_F(tarnu_run, chooser_mode_shows_the_chosen_description)
+{
     // The per-type subdirectory is the first search directory.
     fs::create_directories(dir / "xmg");
-    const run_result r =
-        run_tarnu({}, dir, std::string("key Esc\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit + "key Esc\nkey Esc\n");
+    const run_result r = run_tarnu(
+        {}, dir, std::string("key Esc\nkey Enter\nkey Enter\nkey Esc\n") + targa + quit + "key Esc\nkey Esc\n");
     ASSERT_FALSE(r.timed_out) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("     Use up and down arrow keys, PgUp or\n"), std::string::npos);
@@ -171,7 +179,8 @@ TEST_F(tarnu_run, chooser_mode_shows_the_chosen_description) {
     expect_dump_of_scene(dir / "xmg" / "tarnu0.tga");
 }
 
-TEST_F(tarnu_run, slide_show_ends_by_itself) {
+TEST_F(tarnu_run, slide_show_ends_by_itself)
+{
     fs::path empty = dir / "empty";
     fs::create_directories(empty);
     run_result r = run_tarnu({"scan"}, empty, "");

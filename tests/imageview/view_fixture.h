@@ -35,7 +35,8 @@ inline constexpr key enter{13, 0x1C}, esc{27, 0x01}, up{0, 0x48}, down{0, 0x50},
 inline key ch(char c) { return {uint8_t(c), 0}; }
 
 // Keys straight into the BIOS queue; when it runs dry a read gets Esc.
-inline void keys(const std::vector<key>& list) {
+inline void keys(const std::vector<key>& list)
+{
     ui_keys_clear();
     vpc::dev::key_clear();
     for (auto [a, s] : list) vpc::dev::key_push(a, s);
@@ -45,7 +46,8 @@ inline void keys(const std::vector<key>& list) {
 struct screen_copy {
     int width = 0, height = 0;
     std::vector<uint8_t> px;
-    screen_copy() {
+    screen_copy()
+    {
         width = screen_width;
         height = screen_height;
         px.resize(size_t(width) * size_t(height));
@@ -57,13 +59,15 @@ struct screen_copy {
 };
 
 // The pixel indices of a video dump (the card's own memory), row after row.
-inline std::vector<uint8_t> parse_dump(const std::string& text) {
+inline std::vector<uint8_t> parse_dump(const std::string& text)
+{
     std::vector<uint8_t> px;
     size_t at = text.find("pixels\n");
     size_t end = text.find("palette", at);
     if (at == std::string::npos || end == std::string::npos) return px;
     for (size_t i = at + 7; i + 1 < end; ++i) {
-        if (std::isxdigit(static_cast<unsigned char>(text[i])) && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
             px.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
             ++i;
         }
@@ -71,9 +75,13 @@ inline std::vector<uint8_t> parse_dump(const std::string& text) {
     return px;
 }
 // The pixels of a script's `dump` file.
-inline std::vector<uint8_t> dumped_pixels(const std::string& path) { return parse_dump(imageview_test::read_file(path)); }
+inline std::vector<uint8_t> dumped_pixels(const std::string& path)
+{
+    return parse_dump(imageview_test::read_file(path));
+}
 // The pixels the card holds now.
-inline std::vector<uint8_t> monitor_pixels() {
+inline std::vector<uint8_t> monitor_pixels()
+{
     std::FILE* f = std::tmpfile();
     if (!f) return {};
     vpc::dev::video_dump(f);
@@ -84,7 +92,8 @@ inline std::vector<uint8_t> monitor_pixels() {
 }
 
 // Fills the screen with a pattern that tells positions apart.
-inline void fill_pattern(int colours = 256) {
+inline void fill_pattern(int colours = 256)
+{
     std::vector<uint8_t> row(static_cast<size_t>(screen_width));
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) row[size_t(x)] = uint8_t((x * 7 + y * 13 + (x >> 3) * y) % colours);
@@ -95,7 +104,8 @@ inline void fill_pattern(int colours = 256) {
 // A raw image: lines x samples values of value(sample, line), 1 or 2 bytes
 // (little-endian) each, after `header` bytes.
 inline std::string raw_image(int lines, int samples, const std::function<int(int, int)>& value, int bytes = 1,
-                             const std::string& header = "") {
+                             const std::string& header = "")
+{
     std::string s = header;
     s.reserve(header.size() + size_t(lines) * size_t(samples) * size_t(bytes));
     for (int l = 0; l < lines; ++l)
@@ -111,7 +121,8 @@ inline std::string raw_image(int lines, int samples, const std::function<int(int
 // polls) for the life of the object.
 class scripted {
 public:
-    explicit scripted(const std::string& text) {
+    explicit scripted(const std::string& text)
+    {
         std::vector<vpc::fe::script_step> steps;
         std::string err;
         EXPECT_TRUE(vpc::fe::script_parse(text, steps, err)) << err;
@@ -119,7 +130,8 @@ public:
         vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::script);
         vpc::fe::script_load(std::move(steps));
     }
-    ~scripted() {
+    ~scripted()
+    {
         vpc::fe::select(vpc::front_end::headless, vpc::fe::input_source::none);
         keys({});
     }
@@ -133,7 +145,8 @@ class view_fixture : public ::testing::Test {
 protected:
     imageview_test::dos_drives drives;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         vpc::dev::video_reset(vpc::dev::board::et4000);
         vpc::dev::mouse_set_installed(false);
         keys({});
@@ -141,7 +154,8 @@ protected:
         mouse_present = 0;
         start('X');
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (image_fp.fp) {
             vpc::dos_fclose(image_fp.fp);
             image_fp.fp = nullptr;
@@ -151,14 +165,16 @@ protected:
         display_type = 'X';
         text_divisor = 2;
     }
-    void start(char type) {
+    void start(char type)
+    {
         display_type = type;
         text_divisor = 2;
         ASSERT_EQ(setup_display(), 1);
         set_palette('G', "");
     }
     // An image description in slot 0 for a raw file on C:.
-    image_label& describe(const char* file, int16_t lines, int16_t samples, int16_t bits = 8) {
+    image_label& describe(const char* file, int16_t lines, int16_t samples, int16_t bits = 8)
+    {
         image_label& l = image_labels[0];
         l = image_label{};
         std::strcpy(l.image_pointer, file);

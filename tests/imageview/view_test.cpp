@@ -18,7 +18,8 @@ using imageview_test::write_file;
 
 int pattern(int c, int l) { return (c * 20 + l * 3) & 0xFF; }
 
-TEST(view_rule, image_position_both_ways) {
+TEST(view_rule, image_position_both_ways)
+{
     struct rule_case {
         int16_t reduction, pan, f, v;
         int32_t whole;
@@ -60,15 +61,15 @@ TEST(view_rule, image_position_both_ways) {
 
 class display : public view_fixture {};
 
-TEST_F(display, reduction_is_the_smallest_that_fits) {
+TEST_F(display, reduction_is_the_smallest_that_fits)
+{
     struct fit_case {
         char type;
         int16_t lines, samples, g;
     };
     const fit_case cases[] = {
-        {'X', 480, 640, 1}, {'X', 480, 641, 2}, {'X', 481, 640, 2}, {'X', 960, 1280, 2},
-        {'X', 3000, 4000, 7}, {'X', 1, 1, 1},   {'X', 32767, 32767, 69}, {'S', 200, 320, 1},
-        {'S', 480, 640, 3},
+        {'X', 480, 640, 1}, {'X', 480, 641, 2},      {'X', 481, 640, 2}, {'X', 960, 1280, 2}, {'X', 3000, 4000, 7},
+        {'X', 1, 1, 1},     {'X', 32767, 32767, 69}, {'S', 200, 320, 1}, {'S', 480, 640, 3},
     };
     for (const fit_case& c : cases) {
         if (display_type != c.type) start(c.type);
@@ -76,7 +77,8 @@ TEST_F(display, reduction_is_the_smallest_that_fits) {
     }
 }
 
-TEST_F(display, display_file_names) {
+TEST_F(display, display_file_names)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"scene.img", "scene.xmg"},
         {"scene.v1.img", "scene.v1.xmg"},
@@ -91,7 +93,8 @@ TEST_F(display, display_file_names) {
 }
 
 // A small image at reduction 1 shows pixel for pixel; no display file.
-TEST_F(display, small_images_pixel_by_pixel) {
+TEST_F(display, small_images_pixel_by_pixel)
+{
     struct small_case {
         const char* what;
         char type;
@@ -143,7 +146,8 @@ TEST_F(display, small_images_pixel_by_pixel) {
     }
 }
 
-TEST_F(display, images_that_cannot_be_shown) {
+TEST_F(display, images_that_cannot_be_shown)
+{
     write_file(drives.c / "img.raw", raw_image(4, 4, pattern));
     write_file(drives.c / "zero.raw", std::string("\x00\x00\x04\x00", 4) + raw_image(4, 4, pattern));
     struct bad_case {
@@ -152,7 +156,7 @@ TEST_F(display, images_that_cannot_be_shown) {
         int16_t lines, samples, bits, row_col;
     };
     const bad_case cases[] = {
-        {"no file", "none.raw", 4, 4, 8, 0},  {"no size", "img.raw", 0, 4, 8, 0},
+        {"no file", "none.raw", 4, 4, 8, 0},       {"no size", "img.raw", 0, 4, 8, 0},
         {"negative size", "img.raw", -4, 4, 8, 0}, {"12-bit samples", "img.raw", 4, 4, 12, 0},
         {"header size 0", "zero.raw", 0, 0, 8, 1}, {"short header", "short.raw", 0, 0, 8, 1},
     };
@@ -177,7 +181,8 @@ TEST_F(display, images_that_cannot_be_shown) {
 int big(int c, int l) { return (c + 3 * l) & 0xFF; }
 
 // Pixels of a 640 x 480 full view at reduction 2 that are not value(2x, 2y).
-int full_view_wrong(const std::function<int(int, int)>& value) {
+int full_view_wrong(const std::function<int(int, int)>& value)
+{
     const screen_copy s;
     int wrong = 0;
     for (int y = 0; y < 480; ++y)
@@ -187,7 +192,8 @@ int full_view_wrong(const std::function<int(int, int)>& value) {
 
 // A reduced image writes its display file, which later showings draw; a
 // display file of another size is drawn over and written again.
-TEST_F(display, display_files_are_written_and_reused) {
+TEST_F(display, display_files_are_written_and_reused)
+{
     write_file(drives.c / "big.img", raw_image(960, 1280, big));
     image_label& l = describe("big.img", 960, 1280);
     keys({});
@@ -246,8 +252,10 @@ TEST_F(display, display_files_are_written_and_reused) {
 }
 
 // A reduced 16-bit image shows the high byte of every second sample.
-TEST_F(display, reduced_16_bit_image_shows_high_bytes) {
-    write_file(drives.c / "w.img", raw_image(960, 1280, [](int c, int l) { return big(c, l) << 8 | (c & 0xFF); }, 2));
+TEST_F(display, reduced_16_bit_image_shows_high_bytes)
+{
+    write_file(drives.c / "w.img", raw_image(
+                                       960, 1280, [](int c, int l) { return big(c, l) << 8 | (c & 0xFF); }, 2));
     describe("w.img", 960, 1280, 16);
     keys({});
     ASSERT_EQ(display_image(0), 1);
@@ -257,16 +265,18 @@ TEST_F(display, reduced_16_bit_image_shows_high_bytes) {
 // A display file is never written over a file the program reads, whatever
 // its name: the file is told by its identity. The image is drawn all the
 // same.
-TEST_F(display, display_files_never_replace_a_file_read) {
+TEST_F(display, display_files_never_replace_a_file_read)
+{
     namespace fs = std::filesystem;
     const std::string image = raw_image(960, 1280, big);
     std::string table = "grey\nend\n";
-    for (int i = 0; i < 256; ++i) table += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < 256; ++i)
+        table += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
     const std::string description = "image_lines = 960\nline_samples = 1280\nimage_pointer = scene.img\n";
     struct input_case {
         const char* what;
-        const char* image;   // the image shown
-        const char* kept;    // the file in the display file's place
+        const char* image;  // the image shown
+        const char* kept;   // the file in the display file's place
         std::function<void()> arrange;
     };
     const input_case cases[] = {
@@ -313,7 +323,8 @@ TEST_F(display, display_files_never_replace_a_file_read) {
 // With the per-type subdirectory at the head of the search list, a display
 // file written there under the image's own name would be opened as the
 // image the next time: none is written, and the image shows again.
-TEST_F(display, display_file_never_shadows_the_image) {
+TEST_F(display, display_file_never_shadows_the_image)
+{
     std::filesystem::create_directory(drives.c / "xmg");
     build_search_dirs();
     write_file(drives.c / "pic.xmg", raw_image(960, 1280, big));
@@ -330,7 +341,8 @@ TEST_F(display, display_file_never_shadows_the_image) {
 // In the 16-colour types the display file holds the colour table's map: a
 // table newer than the file makes the image be drawn and the file written
 // again with the new map.
-TEST_F(display, display_files_follow_the_colour_table_in_16_colours) {
+TEST_F(display, display_files_follow_the_colour_table_in_16_colours)
+{
     namespace fs = std::filesystem;
     start('V');
     auto table = [](bool reversed) {
@@ -377,7 +389,8 @@ struct zoom_case {
 };
 
 // The zoom box at reduction 2 over a patterned screen.
-TEST_F(display, zoom_box_keys) {
+TEST_F(display, zoom_box_keys)
+{
     const zoom_case cases[] = {
         {"Enter", 1, 0, 0, {enter}, 13, 1, 0, 0, 320, 240, 16},
         {"PgDn moves by the step", 1, 0, 0, {pgdn, enter}, 13, 1, 16, 16, 320, 240, 16},
@@ -418,7 +431,8 @@ int zoomed(int c, int l) { return (c * 2 + l * 5) & 0xFF; }
 
 // 's' stops where one sample, repeated, still fits on the screen; the view
 // at that factor shows what the view rule reads out.
-TEST_F(display, zoom_box_shrinks_to_one_sample_on_the_screen) {
+TEST_F(display, zoom_box_shrinks_to_one_sample_on_the_screen)
+{
     const std::pair<char, int16_t> cases[] = {{'X', 2 - 480}, {'S', 2 - 200}};
     write_file(drives.c / "z8.img", raw_image(100, 120, zoomed));
     for (auto [type, lowest] : cases) {
@@ -447,24 +461,27 @@ TEST_F(display, zoom_box_shrinks_to_one_sample_on_the_screen) {
         int wrong = 0;
         for (int yy = 0; yy < screen_height; ++yy)
             for (int xx = 0; xx < screen_width; ++xx)
-                wrong += s.at(xx, yy) != zoomed(view_to_image_int(int16_t(xx), 0, f), view_to_image_int(int16_t(yy), 0, f));
+                wrong +=
+                    s.at(xx, yy) != zoomed(view_to_image_int(int16_t(xx), 0, f), view_to_image_int(int16_t(yy), 0, f));
         EXPECT_EQ(wrong, 0);
     }
 }
 
 // Zoomed drawing pixel by pixel for reductions, pans and factors; the last
 // line of a part that starts right of column 0 is read as well.
-TEST_F(display, zoomed_views_pixel_by_pixel) {
+TEST_F(display, zoomed_views_pixel_by_pixel)
+{
     struct part_case {
         int16_t bits, reduction, pan_x, pan_y, f, lines, samples;
     };
     const part_case cases[] = {
-        {8, 1, 10, 20, 1, 80, 110},  {8, 1, 10, 20, 2, 40, 55},   {8, 1, 10, 20, 0, 160, 220},
-        {8, 1, 10, 20, -1, 240, 330}, {8, 2, 5, 10, 1, 80, 110},   {8, 1, 0, 0, 3, 33, 40},
+        {8, 1, 10, 20, 1, 80, 110},   {8, 1, 10, 20, 2, 40, 55},  {8, 1, 10, 20, 0, 160, 220},
+        {8, 1, 10, 20, -1, 240, 330}, {8, 2, 5, 10, 1, 80, 110},  {8, 1, 0, 0, 3, 33, 40},
         {16, 1, 10, 20, 0, 160, 220}, {8, 1, 0, 0, -3, 480, 600},
     };
     write_file(drives.c / "z8.img", raw_image(100, 120, zoomed));
-    write_file(drives.c / "z16.img", raw_image(100, 120, [](int c, int l) { return zoomed(c, l) << 8 | 0x55; }, 2));
+    write_file(drives.c / "z16.img", raw_image(
+                                         100, 120, [](int c, int l) { return zoomed(c, l) << 8 | 0x55; }, 2));
     for (const part_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "f " << c.f << " pan " << c.pan_x << " bits " << c.bits);
         const char* name = c.bits == 16 ? "z16.img" : "z8.img";
@@ -490,15 +507,14 @@ TEST_F(display, zoomed_views_pixel_by_pixel) {
                 wrong += s.at(x, y) != zoomed(sx, sy);
             }
         EXPECT_EQ(wrong, 0);
-        if (c.samples < 640) {
-            EXPECT_EQ(s.at(c.samples, 0), 0);
-        }
+        if (c.samples < 640) { EXPECT_EQ(s.at(c.samples, 0), 0); }
     }
 }
 
 // display_image with a zoom: the keys typed ahead of the drawing reach the
 // zoom box; Esc after a zoomed view brings the full view back.
-TEST_F(display, zoom_then_full_view_again) {
+TEST_F(display, zoom_then_full_view_again)
+{
     write_file(drives.c / "scene.img", raw_image(500, 700, zoomed));
     describe("scene.img", 500, 700);
     keys({pgdn, enter});
@@ -532,7 +548,8 @@ TEST_F(display, zoom_then_full_view_again) {
 }
 
 // Esc during a drawing stops it; the zoom box still follows.
-TEST_F(display, esc_stops_a_drawing) {
+TEST_F(display, esc_stops_a_drawing)
+{
     write_file(drives.c / "scene.img", raw_image(960, 1280, big));
     describe("scene.img", 960, 1280);
     std::FILE* fp = vpc::dos_fopen("scene.img", "rb");
@@ -554,17 +571,21 @@ struct limits_case {
     float max_lon, max_lat, min_lon, min_lat;
 };
 
-TEST_F(display, view_limits) {
+TEST_F(display, view_limits)
+{
     const limits_case cases[] = {
         {"no projection", "image_lines = 5\n", 360, 360, -360, -360},
-        {"polynomial", "latitude_coef = 2 40 -0.01\nlongitude_coef = 2 -105 0.01\n"
-                       "y_coef = 2 4000 -100\nx_coef = 2 10500 100\n",
+        {"polynomial",
+         "latitude_coef = 2 40 -0.01\nlongitude_coef = 2 -105 0.01\n"
+         "y_coef = 2 4000 -100\nx_coef = 2 10500 100\n",
          -98.6f, 40, -105, 35.2f},
-        {"south pole on the screen", "latitude_coef = 2 0 -0.5\nlongitude_coef = 2 0 0.1\n"
-                                     "y_coef = 2 0 -2\nx_coef = 2 320 0\n",
+        {"south pole on the screen",
+         "latitude_coef = 2 0 -0.5\nlongitude_coef = 2 0 0.1\n"
+         "y_coef = 2 0 -2\nx_coef = 2 320 0\n",
          360, 0, -360, -90.001f},
-        {"across 180 degrees", "latitude_coef = 2 10 -0.01\nlongitude_coef = 2 170 0.05\n"
-                               "y_coef = 2 1000 -100\nx_coef = 2 -3400 20\n",
+        {"across 180 degrees",
+         "latitude_coef = 2 10 -0.01\nlongitude_coef = 2 170 0.05\n"
+         "y_coef = 2 1000 -100\nx_coef = 2 -3400 20\n",
          360, 10, -360, 5.2f},
         {"other letter", "Projection = Q\n", 0, 0, 0, 0},
     };

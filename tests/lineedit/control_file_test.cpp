@@ -92,9 +92,7 @@ TEST_F(control_file, table_of_cases)
         const int16_t r = c.text.empty() ? read_control("none.map") : read(c.text);
         EXPECT_EQ(r, c.result) << c.name;
         const std::string out = console();
-        if (*c.message) {
-            EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
-        }
+        if (*c.message) { EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out; }
     }
 }
 

@@ -159,8 +159,8 @@ TEST_F(editing, attribute_goes_into_the_atr_file)
         const char* text;
         int result;
         int32_t stored;
-    } rows[] = {{"42", 0, 42}, {" -7 ", 0, -7}, {"abc", -1, -7}, {"", -1, -7}, {"12x", -1, -7},
-                {"99999999999", -1, -7}};
+    } rows[] = {{"42", 0, 42}, {" -7 ", 0, -7}, {"abc", -1, -7},
+                {"", -1, -7},  {"12x", -1, -7}, {"99999999999", -1, -7}};
     working_segment& buf = segment_buffer;
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);

@@ -100,9 +100,9 @@ TEST_F(line_files, lying_counts_are_refused)
 {
     struct lie {
         const char* what;
-        int16_t npts;     // count in the file
-        int points;       // points really present
-        int32_t offset;   // where the segment is looked for
+        int16_t npts;    // count in the file
+        int points;      // points really present
+        int32_t offset;  // where the segment is looked for
         int16_t expected;
     } lies[] = {
         {"count beyond the file", 5, 1, 2, line_short},
@@ -205,8 +205,8 @@ TEST_F(line_files, attribute_rewrite_in_place)
     EXPECT_EQ(load(dir / "coast.atr"), want);
 
     b.attribute = 1;
-    EXPECT_EQ(write_attribute(b, "coast", 1, 9), -1);   // has a temp record
-    EXPECT_EQ(write_attribute(b, "coast", 3, 9), -1);   // past the end of the .atr
+    EXPECT_EQ(write_attribute(b, "coast", 1, 9), -1);  // has a temp record
+    EXPECT_EQ(write_attribute(b, "coast", 3, 9), -1);  // past the end of the .atr
     EXPECT_EQ(write_attribute(b, "coast", -1, 9), -1);
     EXPECT_EQ(b.attribute, 1);
     EXPECT_EQ(load(dir / "coast.atr"), want);
@@ -308,8 +308,9 @@ TEST_F(line_files, write_raw_asks_before_overwriting)
     EXPECT_EQ(load(dir / "out.raw"), "keep me");
     EXPECT_EQ(load(dir / "coast2.raw").substr(0, 7), "   101\n");
     const std::string said = vpc::fe::transcript_take();
-    EXPECT_NE(said.find("\n\nFile 'out.raw' already exits.  Do you want to overwrite it?  (y or n)\n\nGive new file name.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("\n\nFile 'out.raw' already exits.  Do you want to overwrite it?  (y or n)\n\nGive new file name.\n"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("into 'coast2.raw'--"), std::string::npos) << said;
 
@@ -406,9 +407,9 @@ TEST_F(line_files, bin_reader_in_and_out_of_order)
         EXPECT_EQ(p[0].lat, segs[size_t(i)].points[0].first) << i;
     };
     for (int i : {0, 1, 2, 1, 0, 2, 2}) read_segment(i, int16_t(segs[size_t(i)].points.size()));
-    read_segment(1, 2);     // half a segment read: the next offset needs a seek
+    read_segment(1, 2);  // half a segment read: the next offset needs a seek
     read_segment(2, 1);
-    read_segment(2, 2);     // the file ends inside the points
+    read_segment(2, 2);  // the file ends inside the points
     read_segment(0, 2);
     line_segment head{};
     EXPECT_EQ(reader.head_at(-1, head), line_bad_offset);

@@ -62,10 +62,8 @@ TEST_F(map_display, geometry_of_each_display_letter)
         char final_letter;
         int16_t width, height, divisor;
     } cases[] = {
-        {vpc::dev::board::et4000, 'X', 'X', 640, 432, 2},
-        {vpc::dev::board::et4000, 'V', 'V', 640, 432, 2},
-        {vpc::dev::board::et4000, 'S', 'S', 320, 168, 3},
-        {vpc::dev::board::et4000, 'E', 'E', 640, 302, 2},
+        {vpc::dev::board::et4000, 'X', 'X', 640, 432, 2}, {vpc::dev::board::et4000, 'V', 'V', 640, 432, 2},
+        {vpc::dev::board::et4000, 'S', 'S', 320, 168, 3}, {vpc::dev::board::et4000, 'E', 'E', 640, 302, 2},
         {vpc::dev::board::vga, 'X', 'V', 640, 432, 2},
     };
     for (const auto& c : cases) {
@@ -258,12 +256,13 @@ TEST_F(map_display, legends_and_prompt_field)
 // depth 0, arrow keys that are no commands, and 'x' back to text mode.
 TEST_F(map_display, command_loop_zoom_stack)
 {
-    script("key r\nkey l\n"                 // nothing at depth 0
-           "key z\nkey Enter\n"             // depth 1
-           "key z\nkey Right\nkey Enter\n" // depth 2, moved east
-           "key z\nkey Esc\n"               // kept at depth 2
-           "key Down\n"                     // the scan code of Down is 'P': no prune
-           "key l\nkey x\n");               // depth 1
+    script(
+        "key r\nkey l\n"                 // nothing at depth 0
+        "key z\nkey Enter\n"             // depth 1
+        "key z\nkey Right\nkey Enter\n"  // depth 2, moved east
+        "key z\nkey Esc\n"               // kept at depth 2
+        "key Down\n"                     // the scan code of Down is 'P': no prune
+        "key l\nkey x\n");               // depth 1
     edit_map();
     EXPECT_EQ(zoom_depth, 1);
     EXPECT_FLOAT_EQ(zoom_stack[1].pixsize, 5.0f);

@@ -104,8 +104,7 @@ TEST_F(prune, shift_from_a_point_to_where_it_belongs)
         int result;
         double dlat, dlon;
     } rows[] = {
-        {"one step right", "key Enter\n" + rights(1) + "key Enter\n", 1, 0.0,
-         double(b.lon) - double(a.lon)},
+        {"one step right", "key Enter\n" + rights(1) + "key Enter\n", 1, 0.0, double(b.lon) - double(a.lon)},
         {"a point to itself", "key Enter\nkey Enter\n", 1, 0.0, 0.0},
         {"Esc at the first point", "key Esc\n", -1, 9.0, 9.0},
         {"Esc at the second point", "key Enter\nkey Esc\n", -1, 9.0, 9.0},
@@ -139,10 +138,10 @@ TEST_F(screen_dump, description_image_and_colour_table)
     EXPECT_EQ(screen_height, map_rows);
 
     std::string pal;
-    const int rgb[16][3] = {{0, 0, 0},     {46, 46, 46},   {128, 128, 128}, {191, 191, 191},
-                            {255, 255, 255}, {255, 0, 0},  {255, 128, 0},   {191, 191, 0},
-                            {0, 255, 0},   {0, 191, 191},  {40, 40, 255},   {128, 0, 255},
-                            {191, 0, 191}, {96, 28, 14},   {0, 20, 60},     {105, 90, 75}};
+    const int rgb[16][3] = {{0, 0, 0},       {46, 46, 46},  {128, 128, 128}, {191, 191, 191},
+                            {255, 255, 255}, {255, 0, 0},   {255, 128, 0},   {191, 191, 0},
+                            {0, 255, 0},     {0, 191, 191}, {40, 40, 255},   {128, 0, 255},
+                            {191, 0, 191},   {96, 28, 14},  {0, 20, 60},     {105, 90, 75}};
     char line[32];
     for (int i = 0; i < 16; ++i) {
         std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, rgb[i][0], rgb[i][1], rgb[i][2]);
@@ -188,7 +187,8 @@ TEST_F(screen_dump, numbering_and_an_existing_colour_table)
     EXPECT_NE(file("kv06.lbl").find("IMAGE_POINTER      = 'kv06.dat'\n"), std::string::npos);
 
     // Past 99 the numbers go on; an earlier dump is never replaced.
-    for (int n = 7; n <= 100; ++n) write_text("kv" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".lbl", "old\n");
+    for (int n = 7; n <= 100; ++n)
+        write_text("kv" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".lbl", "old\n");
     ASSERT_EQ(save_screen_image("x"), 0);
     EXPECT_EQ(file("kv100.lbl"), "old\n");
     EXPECT_TRUE(exists("kv101.dat"));

@@ -47,9 +47,7 @@ TEST_F(run_setup, command_line_options)
         display_mode = 'X';
         tablet_on = 0;
         EXPECT_EQ(parse(c.args), c.named) << c.args[0];
-        if (c.named == 1) {
-            EXPECT_STREQ(control_path, c.path);
-        }
+        if (c.named == 1) { EXPECT_STREQ(control_path, c.path); }
         EXPECT_EQ(display_mode, c.display) << c.args.back();
         EXPECT_EQ(tablet_on, c.tablet) << c.args[0];
     }
@@ -70,7 +68,8 @@ TEST_F(run_setup, line_list_limits)
     EXPECT_STREQ(line_name(2), "rivers");
 
     // A name that does not fit a row of the list is refused, not cut.
-    std::snprintf(ec.groups[1].entries[0].name, sizeof ec.groups[1].entries[0].name, "%s", std::string(40, 'r').c_str());
+    std::snprintf(ec.groups[1].entries[0].name, sizeof ec.groups[1].entries[0].name, "%s",
+                  std::string(40, 'r').c_str());
     EXPECT_EQ(load_line_names(), -1);
     EXPECT_NE(console().find("is too long"), std::string::npos);
 

@@ -110,11 +110,12 @@ TEST_F(segments, cut_command_by_keys)
         std::vector<int> sizes;
     } rows[] = {
         {"cut at point 4", enter + cut + rights(4) + enter + enter + leave, 1, {5, 6}},
-        {"cut at points 3 and 6", enter + cut + rights(3) + enter + enter + cut + rights(3) + enter + enter + leave,
-         1, {4, 4, 4}},
+        {"cut at points 3 and 6",
+         enter + cut + rights(3) + enter + enter + cut + rights(3) + enter + enter + leave,
+         1,
+         {4, 4, 4}},
         {"an end point cannot be cut", enter + cut + enter + "type q\n" + leave, 0, {}},
-        {"the same point twice", enter + cut + rights(2) + enter + enter + cut + enter + "type q\n" + leave, 1,
-         {3, 8}},
+        {"the same point twice", enter + cut + rights(2) + enter + enter + cut + enter + "type q\n" + leave, 1, {3, 8}},
         {"a cut ignored", enter + cut + rights(2) + enter + "type q\n" + leave, 0, {}},
         {"Esc drops the cuts", enter + cut + rights(3) + enter + enter + "key Esc\n", 0, {}},
         {"Esc while picking leaves the cut", "key Esc\n", 0, {}},
@@ -195,9 +196,7 @@ TEST_F(segments, add_command_by_keys)
         // The new segment is found by the search.
         int16_t sx = 232, sy = 200;
         int32_t position = 0;
-        if (r.npts == 3 && !r.closed) {
-            EXPECT_EQ(search_segment("coast", &position, &sx, &sy), count);
-        }
+        if (r.npts == 3 && !r.closed) { EXPECT_EQ(search_segment("coast", &position, &sx, &sy), count); }
         segment_state[count] = state_deleted;  // out of the way of the next row
     }
 }

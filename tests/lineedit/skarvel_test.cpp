@@ -14,7 +14,6 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
-
 namespace fs = std::filesystem;
 using namespace line_fixture;
 
@@ -61,8 +60,7 @@ struct skarvel_run : ::testing::Test {
 // Choosing the line and no background, drawing, and leaving without changes.
 TEST_F(skarvel_run, view_and_quit_without_changes)
 {
-    EXPECT_EQ(run("/a test.xyz /v", "key Enter\nkey Esc\nshot view.png\nkey z\nkey Enter\nkey l\nkey x\n"), 0)
-        << out;
+    EXPECT_EQ(run("/a test.xyz /v", "key Enter\nkey Esc\nshot view.png\nkey z\nkey Enter\nkey l\nkey x\n"), 0) << out;
     EXPECT_TRUE(has("Working 'test.map'\n\n")) << out;
     EXPECT_TRUE(has("\n\nEditing ------- 'coast'\n")) << out;
     EXPECT_FALSE(has("Do you wish to keep changes?")) << out;
@@ -81,8 +79,9 @@ TEST_F(skarvel_run, change_kept_and_hand_over_refused)
         << out;
     EXPECT_TRUE(has("Background   1  'border'\n")) << out;
     EXPECT_TRUE(has("Now set to save output into 'coast.raw'.\n\n")) << out;
-    EXPECT_TRUE(has("Could not run 'reorder'\n\nTry running by entering following command line:\n\n"
-                    "     reorder coast p\n\n"))
+    EXPECT_TRUE(
+        has("Could not run 'reorder'\n\nTry running by entering following command line:\n\n"
+            "     reorder coast p\n\n"))
         << out;
     const std::string raw = load(dir / "coast.raw");
     EXPECT_EQ(raw.rfind("   101\n", 0), 0u) << raw;
@@ -94,8 +93,7 @@ TEST_F(skarvel_run, change_kept_and_hand_over_refused)
 TEST_F(skarvel_run, new_name_and_discarded_changes)
 {
     const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
-    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey y\ntype new.txt\nkey Enter\nkey n\n"),
-              0)
+    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey y\ntype new.txt\nkey Enter\nkey n\n"), 0)
         << out;
     EXPECT_TRUE(fs::exists(dir / "new.raw"));
     EXPECT_TRUE(has("To process files type:\n\n     reorder new p\n\n")) << out;
@@ -175,9 +173,10 @@ TEST_F(skarvel_run, overwrite_question_asked_again_for_an_existing_name)
     std::ofstream(dir / "coast.raw") << "first";
     std::ofstream(dir / "other.raw") << "second";
     const std::string add = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
-    EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add +
-                                 "key x\nkey y\nkey n\nkey n\ntype other\nkey Enter\nkey n\ntype third\nkey Enter\nkey n\n"),
-              0)
+    EXPECT_EQ(
+        run("/a test", "key Enter\nkey Esc\n" + add +
+                           "key x\nkey y\nkey n\nkey n\ntype other\nkey Enter\nkey n\ntype third\nkey Enter\nkey n\n"),
+        0)
         << out;
     EXPECT_TRUE(has("File 'coast.raw' already exits.  Do you want to overwrite it?  (y or n)\n\nGive new file name.\n"))
         << out;
@@ -208,4 +207,3 @@ TEST_F(skarvel_run, refusals)
 }
 
 }  // namespace
-

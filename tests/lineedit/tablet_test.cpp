@@ -67,8 +67,10 @@ struct fake_tablet {
         size_t done = 0;
         while (done < s.size() && !stop) {
             const ssize_t n = ::write(master, s.data() + done, s.size() - done);
-            if (n > 0) done += size_t(n);
-            else ::usleep(1000);
+            if (n > 0)
+                done += size_t(n);
+            else
+                ::usleep(1000);
         }
     }
 
@@ -182,10 +184,10 @@ TEST(tablet_mapping, screen_positions_follow_the_resolution)
         int offset_x, offset_y;
         int x, y, sx, sy;  // a raw position and where it lands
     } rows[] = {
-        {'q', tablet_fit::pick, 24, true, 61, 14, 0, 0, 0, 0},            // clamped from -61, -14
+        {'q', tablet_fit::pick, 24, true, 61, 14, 0, 0, 0, 0},                 // clamped from -61, -14
         {'q', tablet_fit::pick, 24, true, 61, 14, 18 * 1016, 6096, 639, 240},  // clamped from 701
         {'q', tablet_fit::pick, 24, true, 61, 14, 9144, 6096, 320, 240},
-        {'l', tablet_fit::pick, 40, false, 40, 0, 2, 3, 40, 120},          // each count 40 pixels
+        {'l', tablet_fit::pick, 40, false, 40, 0, 2, 3, 40, 120},  // each count 40 pixels
         {'q', tablet_fit::round, 29, true, -5, -30, 18 * 1016, 12 * 1016, 635, 450},
         {'q', tablet_fit::plain, 25, true, 45, 3, 2000, 2000, 35, 77},
         {'d', tablet_fit::pick, 1, true, 580, 360, 1000, 600, 420, 240},
@@ -232,8 +234,7 @@ TEST_F(tablet, reports_resynchronise_and_time_out)
         EXPECT_EQ(got.buttons, r.buttons);
         EXPECT_EQ(got.x, r.x);
         EXPECT_EQ(got.y, r.y);
-        while (serial_get() >= 0) {
-        }
+        while (serial_get() >= 0) {}
     }
 }
 
@@ -378,8 +379,8 @@ TEST(tablet_port_text, hexadecimal_digits_in_lower_case)
         const char* text;
         int result;
         int16_t port;
-    } rows[] = {{"2f8", 1, 0x2F8}, {"3220", 1, 0x3220}, {"0", 1, 0}, {"3E8", 0, -1}, {"12345", 0, -1},
-                {"", 0, -1},       {"2g8", 0, -1}};
+    } rows[] = {{"2f8", 1, 0x2F8}, {"3220", 1, 0x3220}, {"0", 1, 0},   {"3E8", 0, -1},
+                {"12345", 0, -1},  {"", 0, -1},         {"2g8", 0, -1}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
         tablet_port = -1;

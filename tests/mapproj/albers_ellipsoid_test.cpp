@@ -83,7 +83,7 @@ TEST_F(albers, origin_maps_to_zero_and_back)
     EXPECT_LT(x, 0);
     EXPECT_GT(y, 0);
     ASSERT_EQ(albers_xy2ll(x, y, &lat, &lon), albers_ok);
-    EXPECT_NEAR((lat - 40.0) * 111000.0, 0.0, 0.01);   // within a centimetre
+    EXPECT_NEAR((lat - 40.0) * 111000.0, 0.0, 0.01);  // within a centimetre
     EXPECT_NEAR((lon + 100.0) * 85000.0, 0.0, 0.01);
 }
 
@@ -93,8 +93,7 @@ struct albers_set {
     double lat0, lat1, lat2, lon0;
 };
 const std::vector<albers_set> albers_sets = {
-    {7, 23.0, 29.5, 45.5, -96.0},
-    {0, 50.0, 40.0, 60.0, 10.0},
+    {7, 23.0, 29.5, 45.5, -96.0},    {0, 50.0, 40.0, 60.0, 10.0},
     {2, -24.0, -18.0, -36.0, 132.0},  // southern: a negative cone constant
     {9, 15.0, 30.0, 30.0, 80.0},      // one standard parallel
     {3, 0.0, 10.0, -10.0, 0.0},       // symmetric: the cylindrical limit

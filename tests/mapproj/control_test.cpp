@@ -29,10 +29,7 @@ protected:
     }
 };
 
-void setup_or_fail(char type, map_params p)
-{
-    ASSERT_EQ(set_map_control(type, &p), map_ok) << type;
-}
+void setup_or_fail(char type, map_params p) { ASSERT_EQ(set_map_control(type, &p), map_ok) << type; }
 
 // The cases used for the standard forms and round trips: every letter, both
 // hemispheres where it matters, pixel sizes from 0.1 to 10 km.
@@ -183,9 +180,7 @@ TEST_F(projection, round_trips_return_the_point_in_both_hemispheres)
             double folded = lon;
             if (folded > lon_max) folded -= 360.0;
             if (folded < lon_min) folded += 360.0;
-            if (std::fabs(lat) < 89.9) {
-                EXPECT_NEAR(blon, folded, 1e-6) << lat;
-            }
+            if (std::fabs(lat) < 89.9) { EXPECT_NEAR(blon, folded, 1e-6) << lat; }
             EXPECT_GE(blon, lon_min);
             EXPECT_LE(blon, lon_max);
         }
@@ -196,7 +191,8 @@ TEST_F(projection, round_trips_return_the_point_in_both_hemispheres)
 // image converts back to the pole, though rounding puts it a hair either side.
 TEST_F(projection, albers_pole_images_convert_back)
 {
-    const map_params views[] = {{1.0, 40.0, -100.0, -96.0, 30.0, 50.0}, {1.0, -30.0, 100.0, 96.0, -20.0, -40.0},
+    const map_params views[] = {{1.0, 40.0, -100.0, -96.0, 30.0, 50.0},
+                                {1.0, -30.0, 100.0, 96.0, -20.0, -40.0},
                                 {5.0, 60.0, 10.0, 10.0, 50.0, 70.0}};
     for (const map_params& p : views) {
         setup_or_fail('a', p);
@@ -313,9 +309,9 @@ TEST_F(projection, a_letter_without_a_row_or_bad_parameters_change_nothing)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<char, map_params>> refused = {
-        {'m', {0.0, 0, 0, 0, 0, 0}},      {'s', {-1.0, 50, 0, 0, 0, 0}},   {'a', {nan, 40, 0, 0, 30, 50}},
-        {'l', {inf, 40, 0, 0, 0, 0}},     {'p', {1e-320, 0, 0, 0, 0, 0}},  {'S', {1.0, nan, 0, 0, 0, 0}},
-        {'a', {1.0, 40, 0, 0, inf, 50}},  {'m', {1.0, 90.0, 0, 0, 0, 0}},  {'m', {1.0, -90.0, 0, 0, 0, 0}},
+        {'m', {0.0, 0, 0, 0, 0, 0}},     {'s', {-1.0, 50, 0, 0, 0, 0}},  {'a', {nan, 40, 0, 0, 30, 50}},
+        {'l', {inf, 40, 0, 0, 0, 0}},    {'p', {1e-320, 0, 0, 0, 0, 0}}, {'S', {1.0, nan, 0, 0, 0, 0}},
+        {'a', {1.0, 40, 0, 0, inf, 50}}, {'m', {1.0, 90.0, 0, 0, 0, 0}}, {'m', {1.0, -90.0, 0, 0, 0, 0}},
         {'s', {1.0, 95.0, 0, 0, 0, 0}},
     };
     for (const auto& [type, bad] : refused) {
@@ -502,9 +498,9 @@ TEST_F(projection, no_conversion_hands_back_a_value_that_is_not_finite)
         int16_t code;
     };
     const std::vector<inverse_case> inverse = {
-        {'a', {1.0, 40, 0, 0, 30, 50}, 320.0, 1e7, map_outside},    // outside the cone's disc
+        {'a', {1.0, 40, 0, 0, 30, 50}, 320.0, 1e7, map_outside},  // outside the cone's disc
         {'a', {1.0, 40, 0, 0, 30, 50}, 320.0, -1e7, map_outside},
-        {'S', {1.0, 0, 0, 0, 0, 0}, 320.0, 240.0 - 1e5, map_outside},  // past the pole
+        {'S', {1.0, 0, 0, 0, 0, 0}, 320.0, 240.0 - 1e5, map_outside},      // past the pole
         {'S', {1.0, 0, 0, 0, 0, 0}, 320.0 + 30000.0, 240.0, map_outside},  // beside the outline
         {'S', {1.0, 0, 0, 0, 0, 0}, 320.0 + 5.0, 240.0 - 90.0 * 111.13209643322222, map_ok},
         {'s', {1.0, 60, 0, 0, 0, 0}, 1e300, 1e300, map_ok},
@@ -520,9 +516,7 @@ TEST_F(projection, no_conversion_hands_back_a_value_that_is_not_finite)
         setup_or_fail(v.type, v.p);
         double lat = nan, lon = nan;
         const int16_t r = cc_xy2ll(v.x, v.y, &lat, &lon);
-        if (v.code != map_ok) {
-            EXPECT_EQ(r, v.code);
-        }
+        if (v.code != map_ok) { EXPECT_EQ(r, v.code); }
         EXPECT_TRUE(std::isfinite(lat) && std::isfinite(lon));
         EXPECT_LE(std::fabs(lat), map_coord_limit);
         EXPECT_LE(std::fabs(lon), map_coord_limit);

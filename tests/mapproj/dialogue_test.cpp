@@ -41,7 +41,8 @@ run_result run_dialogue(const std::string& mode, const std::string& answers, con
     test_support::run_options o;
     o.input = answers;
     o.timeout_ms = 20000;
-    const test_support::run_result ran = test_support::run_program(fs::read_symlink("/proc/self/exe").string(), args, o);
+    const test_support::run_result ran =
+        test_support::run_program(fs::read_symlink("/proc/self/exe").string(), args, o);
     run_result r;
     r.status = ran.status;
     r.transcript = ran.output;
@@ -155,9 +156,9 @@ TEST(dialogue, leaving_or_running_out_of_answers_sets_nothing)
         const char* answers;
     };
     const std::vector<leave_case> leaves = {
-        {"x", "qx"},                 // leaves with 'x'
-        {"nothing typed", ""},       // input ends at the key
-        {"after the letter", "m"},   // input ends at the pixel size
+        {"x", "qx"},                // leaves with 'x'
+        {"nothing typed", ""},      // input ends at the key
+        {"after the letter", "m"},  // input ends at the pixel size
         {"bad numbers then end", "m1\nfoo bar\n"},
         {"half a centre", "s1\n10"},
         {"no meridian", "a1\n40 10\n30 50\n"},
@@ -193,9 +194,10 @@ TEST(dialogue, control_print_out_to_console_and_file)
     run_result r = run_dialogue("print1", " ");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::string& t = r.transcript;
-    EXPECT_TRUE(has(t, "\n\nMap data -- struct control cc\n\n   cc.type = a\n   cc.tnum = 4\n"
-                       "   cc.name = Albers Equal-Area\n   cc.clat = 40.000000    cc.clon = -100.000000\n"
-                       "   cc.pixsize = 2.000000\n"));
+    EXPECT_TRUE(has(t,
+                    "\n\nMap data -- struct control cc\n\n   cc.type = a\n   cc.tnum = 4\n"
+                    "   cc.name = Albers Equal-Area\n   cc.clat = 40.000000    cc.clon = -100.000000\n"
+                    "   cc.pixsize = 2.000000\n"));
     EXPECT_TRUE(has(t, "   cc.lon0 = -96.000000    cc.lat1 = 30.000000\n"));
     EXPECT_TRUE(has(t, "   cc.n = ") && has(t, "   lat2 = 50.000000\n"));
     EXPECT_TRUE(has(t, "HIT ANY KEY TO CONTINUE\n"));

@@ -29,7 +29,8 @@ TEST(fast_math, agrees_with_the_standard_library)
         worst_sin = std::fmax(worst_sin, ulps(s, std::sin(x)));
         worst_cos = std::fmax(worst_cos, ulps(c, std::cos(x)));
         if (std::fabs(x) < 1.5707) worst_tan = std::fmax(worst_tan, ulps(fast_tan(x), std::tan(x)));
-        if (std::fabs(x) <= 1000.0) worst_asin = std::fmax(worst_asin, ulps(fast_asin(x / 1000.0), std::asin(x / 1000.0)));
+        if (std::fabs(x) <= 1000.0)
+            worst_asin = std::fmax(worst_asin, ulps(fast_asin(x / 1000.0), std::asin(x / 1000.0)));
     }
     EXPECT_LE(worst_sin, 4);
     EXPECT_LE(worst_cos, 4);
@@ -50,9 +51,9 @@ TEST(fast_math, edges_match_the_standard_library)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double pairs[][2] = {{0.0, 0.0},  {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {0.0, -1.0}, {-0.0, -1.0},
-                               {1.0, 0.0},  {-1.0, 0.0}, {1.0, -0.0}, {inf, 1.0},   {1.0, inf},  {1.0, -inf},
-                               {-inf, -inf}, {1e308, 1e308}, {-1e-310, -3.0}};
+    const double pairs[][2] = {{0.0, 0.0},   {-0.0, 0.0}, {0.0, -0.0},  {-0.0, -0.0},   {0.0, -1.0},
+                               {-0.0, -1.0}, {1.0, 0.0},  {-1.0, 0.0},  {1.0, -0.0},    {inf, 1.0},
+                               {1.0, inf},   {1.0, -inf}, {-inf, -inf}, {1e308, 1e308}, {-1e-310, -3.0}};
     for (const auto& p : pairs) {
         const double a = fast_atan2(p[0], p[1]), b = std::atan2(p[0], p[1]);
         EXPECT_LE(ulps(a, b), 4) << p[0] << " " << p[1];

@@ -183,8 +183,8 @@ TEST_F(overlay, spacings_below_the_longitudes_precision_end)
     const view views[] = {{7.7e-298, 10.0, 20.0, 2.75e-135}, {1.0, 10.0, 4.14e204, 0.25}, {1.0, 10.0, 4.14e204, 5.0}};
     for (char type : {'m', 'p', 's', 'l', 'a', 'S'}) {
         for (const view& v : views) {
-            SCOPED_TRACE(testing::Message() << type << " pixel " << v.pixsize << " centre " << v.clon << " spacing "
-                                            << v.spacing);
+            SCOPED_TRACE(testing::Message()
+                         << type << " pixel " << v.pixsize << " centre " << v.clon << " spacing " << v.spacing);
             cc = control{};
             map_params p{v.pixsize, v.clat, v.clon, v.clon, 20.0, 40.0};
             ASSERT_EQ(set_map_control(type, &p), map_ok);

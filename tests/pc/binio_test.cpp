@@ -25,22 +25,54 @@ TEST(binio_buffer, byte_order_and_round_trip)
         bool (*round_trip)(uint8_t*);
     };
     const field_case cases[] = {
-        {"uint16 0x1234", {0x34, 0x12},
-         [](uint8_t* p) { binio::put_uint16(p, 0x1234); return binio::get_uint16(p) == 0x1234; }},
-        {"int16 -2", {0xFE, 0xFF},
-         [](uint8_t* p) { binio::put_int16(p, -2); return binio::get_int16(p) == -2; }},
-        {"int16 min", {0x00, 0x80},
-         [](uint8_t* p) { binio::put_int16(p, INT16_MIN); return binio::get_int16(p) == INT16_MIN; }},
-        {"int32 0x12345678", {0x78, 0x56, 0x34, 0x12},
-         [](uint8_t* p) { binio::put_int32(p, 0x12345678); return binio::get_int32(p) == 0x12345678; }},
-        {"int32 min", {0x00, 0x00, 0x00, 0x80},
-         [](uint8_t* p) { binio::put_int32(p, INT32_MIN); return binio::get_int32(p) == INT32_MIN; }},
-        {"float32 1", {0x00, 0x00, 0x80, 0x3F},
-         [](uint8_t* p) { binio::put_float32(p, 1.0f); return binio::get_float32(p) == 1.0f; }},
-        {"float64 -2.5", {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
-         [](uint8_t* p) { binio::put_float64(p, -2.5); return binio::get_float64(p) == -2.5; }},
-        {"float64 0.1", {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F},
-         [](uint8_t* p) { binio::put_float64(p, 0.1); return binio::get_float64(p) == 0.1; }},
+        {"uint16 0x1234",
+         {0x34, 0x12},
+         [](uint8_t* p) {
+             binio::put_uint16(p, 0x1234);
+             return binio::get_uint16(p) == 0x1234;
+         }},
+        {"int16 -2",
+         {0xFE, 0xFF},
+         [](uint8_t* p) {
+             binio::put_int16(p, -2);
+             return binio::get_int16(p) == -2;
+         }},
+        {"int16 min",
+         {0x00, 0x80},
+         [](uint8_t* p) {
+             binio::put_int16(p, INT16_MIN);
+             return binio::get_int16(p) == INT16_MIN;
+         }},
+        {"int32 0x12345678",
+         {0x78, 0x56, 0x34, 0x12},
+         [](uint8_t* p) {
+             binio::put_int32(p, 0x12345678);
+             return binio::get_int32(p) == 0x12345678;
+         }},
+        {"int32 min",
+         {0x00, 0x00, 0x00, 0x80},
+         [](uint8_t* p) {
+             binio::put_int32(p, INT32_MIN);
+             return binio::get_int32(p) == INT32_MIN;
+         }},
+        {"float32 1",
+         {0x00, 0x00, 0x80, 0x3F},
+         [](uint8_t* p) {
+             binio::put_float32(p, 1.0f);
+             return binio::get_float32(p) == 1.0f;
+         }},
+        {"float64 -2.5",
+         {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
+         [](uint8_t* p) {
+             binio::put_float64(p, -2.5);
+             return binio::get_float64(p) == -2.5;
+         }},
+        {"float64 0.1",
+         {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F},
+         [](uint8_t* p) {
+             binio::put_float64(p, 0.1);
+             return binio::get_float64(p) == 0.1;
+         }},
     };
     for (const field_case& c : cases) {
         std::fill(std::begin(b), std::end(b), uint8_t(0xAA));

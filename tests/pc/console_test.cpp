@@ -27,10 +27,11 @@ struct console : ::testing::Test {
 // line, never the rest of the line, which the next word read still gets.
 TEST_F(console, words_across_lines_and_keys_after_a_line)
 {
-    type("  \r"
-         "one\r"
-         "two three\r"
-         "y");
+    type(
+        "  \r"
+        "one\r"
+        "two three\r"
+        "y");
     std::string w;
     ASSERT_TRUE(con_read_word(w));
     EXPECT_EQ(w, "one");
@@ -66,9 +67,10 @@ TEST_F(console, line_editing)
 // discarded line leaves nothing behind.
 TEST_F(console, lines_and_discard)
 {
-    type("12 and more\r"
-         "7 junk\r"
-         "next line\r");
+    type(
+        "12 and more\r"
+        "7 junk\r"
+        "next line\r");
     std::string w, l;
     ASSERT_TRUE(con_read_word(w));
     ASSERT_TRUE(con_read_line(l));
@@ -110,12 +112,17 @@ TEST(console_pipe, keys_lines_and_end_of_input)
         const char* out;
     };
     const row rows[] = {
-        {"y\n\nabc def\nq", {"k", "k", "w", "w", "k", "k", "w"},
-         "k:121\nk:13\nw:abc\nw:def\nk:113\nk:27\nw:EOF\n"},
+        {"y\n\nabc def\nq", {"k", "k", "w", "w", "k", "k", "w"}, "k:121\nk:13\nw:abc\nw:def\nk:113\nk:27\nw:EOF\n"},
         {"y\r\n\r\nword\r\n", {"k", "k", "w", "l"}, "k:121\nk:13\nw:word\nl:EOF\n"},
         {"yes\n\r", {"k", "k", "k", "k", "k"}, "k:121\nk:101\nk:115\nk:13\nk:27\n"},
-        {"ab\x7f" "c", {"w", "e"}, "w:ac\n\ne:27\n"},
-        {"n\x1a" "more", {"e", "k"}, "n\ne:110\nk:27\n"},
+        {"ab\x7f"
+         "c",
+         {"w", "e"},
+         "w:ac\n\ne:27\n"},
+        {"n\x1a"
+         "more",
+         {"e", "k"},
+         "n\ne:110\nk:27\n"},
     };
     for (const row& r : rows) {
         std::vector<std::string> args{"console"};

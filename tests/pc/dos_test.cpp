@@ -284,10 +284,10 @@ TEST(dos_wildcards, match_table)
         {"*.", "README", true},
         {"*.", "a.lbl", false},
         {"SCENE??.LBL", "scene01.lbl", true},
-        {"SCENE??.LBL", "scene1.lbl", true},     // '?' also matches the padding
+        {"SCENE??.LBL", "scene1.lbl", true},  // '?' also matches the padding
         {"SCENE??.LBL", "scene123.lbl", false},
         {"SC*.LBL", "scene01.lbl", true},
-        {"S*X.LBL", "scene01.lbl", true},        // after '*' the field is ignored
+        {"S*X.LBL", "scene01.lbl", true},  // after '*' the field is ignored
         {"*.L?L", "a.lbl", true},
         {"*.LB?", "a.lb", true},
         {"????????.LBL", "longscenename.lbl", false},

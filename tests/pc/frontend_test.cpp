@@ -200,9 +200,7 @@ TEST(frontend_settings, values_and_display)
         EXPECT_EQ(res.status, r.status) << r.err << res.err;
         EXPECT_EQ(res.out, r.out) << r.err;
         EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
-        if (r.status != 0) {
-            EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
-        }
+        if (r.status != 0) { EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err; }
     }
 }
 

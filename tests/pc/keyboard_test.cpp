@@ -65,10 +65,10 @@ TEST(keyboard_names, table)
         int ascii, scan;
     };
     const row rows[] = {
-        {"Enter", 13, 0x1C}, {"esc", 27, 0x01},  {"Backspace", 8, 0x0E}, {"Tab", 9, 0x0F},   {"Up", 0, 0x48},
-        {"Down", 0, 0x50},   {"Left", 0, 0x4B},  {"Right", 0, 0x4D},     {"Home", 0, 0x47},  {"End", 0, 0x4F},
-        {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},  {"Ins", 0, 0x52},       {"Del", 0, 0x53},   {"F1", 0, 0x3B},
-        {"F10", 0, 0x44},    {"Alt-A", 0, 0x1E}, {"Alt-z", 0, 0x2C},     {"Alt-Q", 0, 0x10}, {"a", 'a', 0x1E},
+        {"Enter", 13, 0x1C}, {"esc", 27, 0x01},  {"Backspace", 8, 0x0E}, {"Tab", 9, 0x0F},     {"Up", 0, 0x48},
+        {"Down", 0, 0x50},   {"Left", 0, 0x4B},  {"Right", 0, 0x4D},     {"Home", 0, 0x47},    {"End", 0, 0x4F},
+        {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},  {"Ins", 0, 0x52},       {"Del", 0, 0x53},     {"F1", 0, 0x3B},
+        {"F10", 0, 0x44},    {"Alt-A", 0, 0x1E}, {"Alt-z", 0, 0x2C},     {"Alt-Q", 0, 0x10},   {"a", 'a', 0x1E},
         {"A", 'A', 0x1E},    {"7", '7', 0x08},   {"/", '/', 0x35},       {"Space", ' ', 0x39},
     };
     for (const row& r : rows) {

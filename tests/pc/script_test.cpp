@@ -76,8 +76,8 @@ TEST(script_parse, errors_name_the_line)
     }
     std::vector<fe::script_step> steps;
     std::string err;
-    ASSERT_TRUE(fe::script_parse("  # comment\nKEY Esc ahead # trailing\ntype a #b\nclick right\nkey #\n\x1a",
-                                 steps, err))
+    ASSERT_TRUE(
+        fe::script_parse("  # comment\nKEY Esc ahead # trailing\ntype a #b\nclick right\nkey #\n\x1a", steps, err))
         << err;
     ASSERT_EQ(steps.size(), 8u);
     EXPECT_TRUE(steps[0].ahead);

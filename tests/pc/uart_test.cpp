@@ -93,13 +93,13 @@ TEST(uart, line_settings_table)
         speed_t speed;
         tcflag_t bits;  // CSIZE, CSTOPB, PARENB, PARODD, CMSPAR
     } cases[] = {
-        {0x0B, 0x0C, B9600, CS8 | PARENB | PARODD},          // 8O1
-        {0x1E, 0x60, B1200, CS7 | CSTOPB | PARENB},          // 7E2
-        {0x03, 0x01, B115200, CS8},                          // 8N1
-        {0x00, 0x0417, B110, CS5},                           // 5N1 at 110 baud
-        {0x2A, 0x03, B38400, CS7 | PARENB | PARODD | CMSPAR}, // 7, mark parity
-        {0x3A, 0x06, B19200, CS7 | PARENB | CMSPAR},          // 7, space parity
-        {0xCB, 0x0C, B9600, CS8 | PARENB | PARODD},           // DLAB and break do not count
+        {0x0B, 0x0C, B9600, CS8 | PARENB | PARODD},            // 8O1
+        {0x1E, 0x60, B1200, CS7 | CSTOPB | PARENB},            // 7E2
+        {0x03, 0x01, B115200, CS8},                            // 8N1
+        {0x00, 0x0417, B110, CS5},                             // 5N1 at 110 baud
+        {0x2A, 0x03, B38400, CS7 | PARENB | PARODD | CMSPAR},  // 7, mark parity
+        {0x3A, 0x06, B19200, CS7 | PARENB | CMSPAR},           // 7, space parity
+        {0xCB, 0x0C, B9600, CS8 | PARENB | PARODD},            // DLAB and break do not count
     };
     const tcflag_t mask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
     for (const auto& k : cases) {
@@ -172,7 +172,9 @@ TEST_F(uart_fixture, bytes_both_ways)
 
     EXPECT_EQ(vpc::inp(com1 + lsr) & 0x60, 0x60);  // transmitter empty
     for (uint8_t b : {uint8_t(0x00), uint8_t('a'), uint8_t(0x0D), uint8_t(0xFF)}) vpc::outp(com1 + rbr, b);
-    EXPECT_EQ(master_read(), std::string("\x00" "a\r\xFF", 4));
+    EXPECT_EQ(master_read(), std::string("\x00"
+                                         "a\r\xFF",
+                                         4));
 
     const std::string report("\x81\x28\x46\x3A\x2D\x0A\x00", 7);  // a five-byte report, then LF and NUL
     ASSERT_EQ(::write(master, report.data(), report.size()), ssize_t(report.size()));
@@ -192,9 +194,9 @@ TEST_F(uart_fixture, bytes_both_ways)
 // control feeds the modem status; an unread byte is overrun.
 TEST_F(uart_fixture, loopback)
 {
-    vpc::outp(com1 + mcr, 0x1C);  // loop, OUT1, OUT2
+    vpc::outp(com1 + mcr, 0x1C);                   // loop, OUT1, OUT2
     EXPECT_EQ(vpc::inp(com1 + msr) & 0xF0, 0xC0);  // RI, DCD
-    vpc::outp(com1 + mcr, 0x13);  // loop, DTR, RTS
+    vpc::outp(com1 + mcr, 0x13);                   // loop, DTR, RTS
     EXPECT_EQ(vpc::inp(com1 + msr) & 0xF0, 0x30);  // CTS, DSR
 
     vpc::outp(com1 + rbr, 0x55);

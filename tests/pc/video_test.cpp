@@ -188,9 +188,12 @@ void bank_write(dev::board b, int bank)
 
 void bank_read(dev::board b, int bank)
 {
-    if (b == dev::board::et4000) vpc::outp(0x3CD, uint8_t(bank << 4));
-    else if (b == dev::board::et3000) vpc::outp(0x3CD, uint8_t((bank << 3) | 0x40));
-    else bank_write(b, bank);
+    if (b == dev::board::et4000)
+        vpc::outp(0x3CD, uint8_t(bank << 4));
+    else if (b == dev::board::et3000)
+        vpc::outp(0x3CD, uint8_t((bank << 3) | 0x40));
+    else
+        bank_write(b, bank);
 }
 
 // 640 x 480 x 256 the way the driver sets it on each board.
@@ -297,8 +300,7 @@ TEST(video, poke_block_is_one_pokeb_a_byte)
          },
          0xA000, 0x100, 0x400},
         {"text, past the window", dev::board::et4000, [] { int10(0x0003); }, 0xB800, 0x7FE0, 0x40},
-        {"from below the window", dev::board::et4000, [] { set_640x480x256(dev::board::et4000); }, 0x9FFF,
-         0x0, 0x40},
+        {"from below the window", dev::board::et4000, [] { set_640x480x256(dev::board::et4000); }, 0x9FFF, 0x0, 0x40},
         {"packed, window at B0000h, from below it", dev::board::et4000,
          [] {
              set_640x480x256(dev::board::et4000);
@@ -356,7 +358,6 @@ TEST(video, bank_registers_locked_or_bounded)
     seq(0x0E, 0x01 ^ 2);
     EXPECT_EQ(vpc::peekb(0xA000, 0), 0x44);
 
-
     // Every value of every bank register is reduced to the board's memory.
     dev::video_reset(dev::board::paradise256);
     int10(0x005E);
@@ -382,19 +383,32 @@ TEST(video, mode_table_per_board)
         int width, height;
     };
     const mode_case cases[] = {
-        {dev::board::vga, 0x12, 0, true, 640, 480},     {dev::board::vga, 0x13, 0, true, 320, 200},
-        {dev::board::vga, 0x10, 0, true, 640, 350},     {dev::board::vga, 0x0D, 0, true, 320, 200},
-        {dev::board::vga, 0x2E, 0, false, 0, 0},        {dev::board::vga, 0x07, 0, false, 0, 0},
-        {dev::board::vga, 0x08, 0, false, 0, 0},        {dev::board::et4000, 0x2E, 0, true, 640, 480},
-        {dev::board::et4000, 0x5E, 0, false, 0, 0},     {dev::board::et4000, 0x58, 0, false, 0, 0},
-        {dev::board::et4000, 0x38, 0, true, 1024, 768}, {dev::board::et3000, 0x38, 0, false, 0, 0},
-        {dev::board::et3000, 0x30, 0, true, 800, 600},  {dev::board::paradise, 0x5F, 0, true, 640, 480},
-        {dev::board::paradise, 0x58, 0, true, 800, 600}, {dev::board::paradise256, 0x5F, 0, false, 0, 0},
-        {dev::board::paradise256, 0x5E, 0, true, 640, 400}, {dev::board::paradise, 0x2E, 0, false, 0, 0},
-        {dev::board::ati, 0x62, 0, true, 640, 480},     {dev::board::ati, 0x5E, 0, false, 0, 0},
-        {dev::board::trident, 0x5D, 0, true, 640, 480}, {dev::board::trident, 0x2E, 0, false, 0, 0},
-        {dev::board::everex, 0x70, 0x30, true, 640, 480}, {dev::board::everex, 0x70, 0x44, false, 0, 0},
-        {dev::board::mono, 0x07, 0, true, 640, 400},    {dev::board::mono, 0x03, 0, false, 0, 0},
+        {dev::board::vga, 0x12, 0, true, 640, 480},
+        {dev::board::vga, 0x13, 0, true, 320, 200},
+        {dev::board::vga, 0x10, 0, true, 640, 350},
+        {dev::board::vga, 0x0D, 0, true, 320, 200},
+        {dev::board::vga, 0x2E, 0, false, 0, 0},
+        {dev::board::vga, 0x07, 0, false, 0, 0},
+        {dev::board::vga, 0x08, 0, false, 0, 0},
+        {dev::board::et4000, 0x2E, 0, true, 640, 480},
+        {dev::board::et4000, 0x5E, 0, false, 0, 0},
+        {dev::board::et4000, 0x58, 0, false, 0, 0},
+        {dev::board::et4000, 0x38, 0, true, 1024, 768},
+        {dev::board::et3000, 0x38, 0, false, 0, 0},
+        {dev::board::et3000, 0x30, 0, true, 800, 600},
+        {dev::board::paradise, 0x5F, 0, true, 640, 480},
+        {dev::board::paradise, 0x58, 0, true, 800, 600},
+        {dev::board::paradise256, 0x5F, 0, false, 0, 0},
+        {dev::board::paradise256, 0x5E, 0, true, 640, 400},
+        {dev::board::paradise, 0x2E, 0, false, 0, 0},
+        {dev::board::ati, 0x62, 0, true, 640, 480},
+        {dev::board::ati, 0x5E, 0, false, 0, 0},
+        {dev::board::trident, 0x5D, 0, true, 640, 480},
+        {dev::board::trident, 0x2E, 0, false, 0, 0},
+        {dev::board::everex, 0x70, 0x30, true, 640, 480},
+        {dev::board::everex, 0x70, 0x44, false, 0, 0},
+        {dev::board::mono, 0x07, 0, true, 640, 400},
+        {dev::board::mono, 0x03, 0, false, 0, 0},
         {dev::board::mono, 0x12, 0, false, 0, 0},
     };
     for (const mode_case& c : cases) {
@@ -488,7 +502,7 @@ TEST(video, memory_query_answers_on_paradise_only)
         dev::board b;
         uint8_t ch;
     } cases[] = {{dev::board::paradise, 8}, {dev::board::paradise256, 4}, {dev::board::et4000, 0x55},
-                 {dev::board::ati, 0x55},   {dev::board::vga, 0x55},       {dev::board::trident, 0x55}};
+                 {dev::board::ati, 0x55},   {dev::board::vga, 0x55},      {dev::board::trident, 0x55}};
     for (const auto& c : cases) {
         dev::video_reset(c.b);
         const regs r = int10(0x007F, 0x0200, 0x5500);
@@ -503,7 +517,7 @@ TEST(video, rom_names_and_tseng_probes)
     const struct {
         const char* name;
         int id;
-    } table[] = {{"PARADISE", 2}, {"EVEREX", 8}, {"76129", 5}, {"estern", 2}, {"ESTERN", 2},
+    } table[] = {{"PARADISE", 2}, {"EVEREX", 8}, {"76129", 5}, {"estern", 2},  {"ESTERN", 2},
                  {"Tseng", 3},    {"Orchid", 3}, {"STB", 3},   {"TRIDENT", 6}, {"VGA", 1}};
     auto detect = [&] {
         std::string rom;
@@ -515,8 +529,8 @@ TEST(video, rom_names_and_tseng_probes)
     const struct {
         const char* board;
         int id;
-    } boards[] = {{"vga", 1},     {"paradise", 2}, {"paradise256", 2}, {"ati", 5}, {"et3000", 3},
-                  {"et4000", 3},  {"trident", 6},  {"everex", 8},      {"mono", 0}};
+    } boards[] = {{"vga", 1},    {"paradise", 2}, {"paradise256", 2}, {"ati", 5}, {"et3000", 3},
+                  {"et4000", 3}, {"trident", 6},  {"everex", 8},      {"mono", 0}};
     for (const auto& b : boards) {
         dev::board id;
         ASSERT_TRUE(dev::board_from_name(b.board, id)) << b.board;
@@ -657,10 +671,10 @@ TEST(video, teletype_and_scroll_into_text_memory)
 TEST(video, text_cells_drawn_by_the_character_generator)
 {
     dev::video_reset(dev::board::et4000);
-    int10(0x0100, 0, 0x2000);  // cursor off
-    vpc::poke(0xB800, 0, 0x1E00 | 0xDB);   // full block, yellow on blue
-    vpc::poke(0xB800, 2, 0x1E00 | 0xB3);   // single vertical frame line
-    vpc::poke(0xB800, 4, 0x1E00 | 0xCD);   // double horizontal frame line
+    int10(0x0100, 0, 0x2000);             // cursor off
+    vpc::poke(0xB800, 0, 0x1E00 | 0xDB);  // full block, yellow on blue
+    vpc::poke(0xB800, 2, 0x1E00 | 0xB3);  // single vertical frame line
+    vpc::poke(0xB800, 4, 0x1E00 | 0xCD);  // double horizontal frame line
     dev::screen_image img;
     dev::video_render(img);
     ASSERT_EQ(img.width, 640);

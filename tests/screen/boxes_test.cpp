@@ -39,9 +39,7 @@ TEST(boxes, save_and_restore_box_leave_the_screen_as_it_was)
                 for (int x = 0; x < filled.width; ++x) {
                     const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
                     ASSERT_EQ(filled.at(x, y), inside ? 5 : before.at(x, y)) << x << "," << y;
-                    if (inside) {
-                        ASSERT_EQ(buf[size_t(y - b.y) * size_t(b.w) + size_t(x - b.x)], before.at(x, y));
-                    }
+                    if (inside) { ASSERT_EQ(buf[size_t(y - b.y) * size_t(b.w) + size_t(x - b.x)], before.at(x, y)); }
                 }
             EXPECT_EQ(restore_box(0, 0, buf.data(), b.x, b.y, b.w, b.h), b.h);
             ASSERT_TRUE(shown() == before) << b.x << "," << b.y << " " << b.w << "x" << b.h;
@@ -116,9 +114,7 @@ TEST(boxes, outlines_crosses_symbols_stay_inside_the_frame)
         for (int y = 0; y < after.height; ++y)
             for (int x = 0; x < after.width; ++x) {
                 const bool outline = x >= 0 && x <= 6 && y >= 10 && y <= 14 && (y == 10 || y == 14 || x == 6);
-                if (!outline) {
-                    ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
-                }
+                if (!outline) { ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y; }
             }
         restore_outline(0, -3, 10, 10, 5, save.data());
         EXPECT_TRUE(shown() == before);
@@ -197,8 +193,8 @@ TEST(boxes, cursor_key_steps_and_moves)
     const row rows[] = {
         {{'+', 0x0D}, 10, 10, 100, '+', 10, 10, 200}, {{'+', 0x0D}, 10, 10, 160, '+', 10, 10, 160},
         {{'-', 0x0C}, 10, 10, 5, '-', 10, 10, 2},     {{'-', 0x0C}, 10, 10, 1, '-', 10, 10, 1},
-        {pgdn, 639, 479, 5, 0, 639, 479, 5},          {{0, 0x47}, 10, 10, 4, 0, 6, 6, 4},  // Home
-        {{0, 0x49}, 10, 10, 4, 0, 14, 6, 4},          {{0, 0x4B}, 2, 10, 4, 0, 0, 10, 4},   // Left, held at 0
+        {pgdn, 639, 479, 5, 0, 639, 479, 5},          {{0, 0x47}, 10, 10, 4, 0, 6, 6, 4},    // Home
+        {{0, 0x49}, 10, 10, 4, 0, 14, 6, 4},          {{0, 0x4B}, 2, 10, 4, 0, 0, 10, 4},    // Left, held at 0
         {{0, 0x3B}, 10, 10, 4, 59, 10, 10, 4},        {{0, 0x52}, 10, 10, 4, 0, 10, 10, 4},  // F1; Ins: no move
         {{'q', 0x10}, 10, 10, 4, 'q', 10, 10, 4},
     };
@@ -224,7 +220,7 @@ TEST(boxes, move_box_keeps_the_box_inside_and_restores)
     keys({{'a', 0x1E}, {'x', 0x2D}, {'c', 0x2E}, {'x', 0x2D}, {'x', 0x2D}, enter});
     EXPECT_EQ(move_box(&x, &y, &w, &h, &step, 640, 480, 1, save.data(), 1, 2, 100), 13);
     EXPECT_EQ(x, 640 - 108);  // pushed left while 108 wide, never pulled back
-    EXPECT_EQ(w, 92);  // +8, then the sign changes: -8, -8
+    EXPECT_EQ(w, 92);         // +8, then the sign changes: -8, -8
     EXPECT_TRUE(shown() == before);
 
     x = 560, w = 100;

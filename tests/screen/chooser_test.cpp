@@ -21,10 +21,7 @@ void mixed(const fixture_dir& f)
     f.file("README", 50);
 }
 
-std::string transcript()
-{
-    return vpc::fe::transcript_take();
-}
+std::string transcript() { return vpc::fe::transcript_take(); }
 
 TEST(chooser, rows_of_the_directory)
 {
@@ -35,7 +32,7 @@ TEST(chooser, rows_of_the_directory)
     EXPECT_EQ(directory_empty_files, 1);
     EXPECT_EQ(directory_total_size, 12345 + 100 + 1234567890 + 10 + 7);
     // Sorted by name without regard to case, so the type-ahead finds every row.
-    EXPECT_STREQ(list_lines[0], "Alpha    lbl      100 11/02/05 0905  ");  // the year in two digits
+    EXPECT_STREQ(list_lines[0], "Alpha    lbl      100 11/02/05 0905  ");   // the year in two digits
     EXPECT_STREQ(list_lines[1], "beta     LBL1234567890  1/31/24 2359  ");  // ten digits still fit
     EXPECT_STREQ(list_lines[2], "longern~ lbl        7  3/07/91 1422  ");
     EXPECT_STREQ(list_lines[3], "my file  lbl       10  3/07/91 1422  ");
@@ -145,11 +142,8 @@ TEST(chooser, two_hundred_files_list_and_two_hundred_and_one_are_refused)
         const char* keys;
         int16_t index;
     } cases[] = {
-        {"End Enter", 199},
-        {"PgDn Enter", 18},
-        {"PgDn PgDn Enter", 37},
-        {"End PgUp PgUp Enter", 162},
-        {"f 1 5 Enter Enter", 150},
+        {"End Enter", 199},           {"PgDn Enter", 18},         {"PgDn PgDn Enter", 37},
+        {"End PgUp PgUp Enter", 162}, {"f 1 5 Enter Enter", 150},
     };
     for (const auto& c : cases) {
         keys(c.keys);

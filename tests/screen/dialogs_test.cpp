@@ -84,8 +84,7 @@ TEST_F(dialogs, graph_input_cells_and_restore)
     const shown before;
     char text[40];
     keys("W W W Backspace Enter");
-    EXPECT_EQ(graph_input(text, sizeof text, save.data(), "Name:", "two", 100, 200, 300, 50, 1, 0, graph_font, 200),
-              2);
+    EXPECT_EQ(graph_input(text, sizeof text, save.data(), "Name:", "two", 100, 200, 300, 50, 1, 0, graph_font, 200), 2);
     const shown after;
     const auto lit_in = [&](int x0, int x1, int y0, int y1) {
         int n = 0;
@@ -244,12 +243,9 @@ TEST_F(dialogs, popup_menu_keys_and_the_screen_under_it)
     }
     const char* texts[] = {"Alpha", "Beta", "Gamma", "Bravo"};
     const popup_case cases[] = {
-        {"Down Enter", 1},
-        {"B", 3},  // the last row beginning with the key
-        {"Up Enter", 3},
-        {"Down Down Down Down Enter", 0},
-        {"Alt-M x Enter", 0},
-        {"z Enter", 0},  // a key no row begins with does nothing
+        {"Down Enter", 1},    {"B", 3},  // the last row beginning with the key
+        {"Up Enter", 3},      {"Down Down Down Down Enter", 0},
+        {"Alt-M x Enter", 0}, {"z Enter", 0},  // a key no row begins with does nothing
     };
     const shown before;
     for (const popup_case& c : cases) {
@@ -323,8 +319,9 @@ TEST_F(dialogs, console_name_readers)
     vpc::dos_fclose(o);
     const std::string t = vpc::fe::transcript_take();
     EXPECT_NE(t.find("File or path name not found. \nno.dat is not a valid file name.  "
-                                              "Please try again.\n\n\nGive name of input file.\n"),
-              std::string::npos) << t;
+                     "Please try again.\n\n\nGive name of input file.\n"),
+              std::string::npos)
+        << t;
 
     type_lines({"E:x"});  // no disk in E: and then the input ends
     EXPECT_EQ(create_named_file(name, sizeof name), nullptr);

@@ -221,8 +221,8 @@ TEST(draw, fill_holes_and_clear_page)
         std::vector<uint8_t> row(640, 10);
         gfx_put_line_buffer(y, 0, y, 639, row.data());
     }
-    gfx_put_pixel(50, 50, 0);                                      // a hole among eight 10s
-    gfx_put_pixel(60, 60, 0), gfx_put_pixel(60, 61, 0);            // two holes side by side
+    gfx_put_pixel(50, 50, 0);                            // a hole among eight 10s
+    gfx_put_pixel(60, 60, 0), gfx_put_pixel(60, 61, 0);  // two holes side by side
     gfx_put_pixel(61, 62, 200);
     const shown before;
     EXPECT_EQ(clear_page(3, 99), 1);

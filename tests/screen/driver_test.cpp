@@ -43,10 +43,14 @@ TEST(driver, detection_by_rom_text_and_tseng_probe)
         uint8_t shift;
     };
     const row rows[] = {
-        {board::vga, chipset_vga, 3},          {board::paradise, chipset_paradise, 3},
-        {board::paradise256, chipset_paradise, 3}, {board::ati, chipset_ati, 3},
-        {board::et3000, chipset_tseng, 3},     {board::et4000, chipset_tseng, 4},  // ROM holds "VGA" as well
-        {board::trident, chipset_trident, 3},  {board::everex, chipset_everex, 3},
+        {board::vga, chipset_vga, 3},
+        {board::paradise, chipset_paradise, 3},
+        {board::paradise256, chipset_paradise, 3},
+        {board::ati, chipset_ati, 3},
+        {board::et3000, chipset_tseng, 3},
+        {board::et4000, chipset_tseng, 4},  // ROM holds "VGA" as well
+        {board::trident, chipset_trident, 3},
+        {board::everex, chipset_everex, 3},
         {board::mono, chipset_none, 3},
     };
     for (const row& r : rows) {
@@ -67,14 +71,14 @@ TEST(driver, mode_requests_per_board)
         int16_t rows, columns, colours;
     };
     const row rows[] = {
-        {board::et4000, 480, 480, 640, 256},   {board::et4000, 400, -1, 0, 0},  // Tseng refuses 5Eh
-        {board::et4000, 800, -1, 0, 0},        // no memory answer: not enough, 5Eh refused
-        {board::ati, 400, 480, 640, 256},      {board::trident, 400, 480, 640, 256},
-        {board::everex, 400, 480, 640, 256},   {board::paradise, 480, 480, 640, 256},
+        {board::et4000, 480, 480, 640, 256},      {board::et4000, 400, -1, 0, 0},  // Tseng refuses 5Eh
+        {board::et4000, 800, -1, 0, 0},  // no memory answer: not enough, 5Eh refused
+        {board::ati, 400, 480, 640, 256},         {board::trident, 400, 480, 640, 256},
+        {board::everex, 400, 480, 640, 256},      {board::paradise, 480, 480, 640, 256},
         {board::paradise256, 480, 400, 640, 256}, {board::paradise256, 800, 400, 640, 256},
-        {board::paradise, 800, 600, 800, 16},  {board::vga, 480, -1, 0, 0},
-        {board::vga, 0x12, 480, 640, 16},      {board::vga, 0x10, 350, 640, 16},
-        {board::vga, 0x13, 200, 320, 256},     {board::vga, 3, -1, 0, 0},
+        {board::paradise, 800, 600, 800, 16},     {board::vga, 480, -1, 0, 0},
+        {board::vga, 0x12, 480, 640, 16},         {board::vga, 0x10, 350, 640, 16},
+        {board::vga, 0x13, 200, 320, 256},        {board::vga, 3, -1, 0, 0},
     };
     for (const row& r : rows) {
         const mode_report rep = start(r.b, r.request);
@@ -116,12 +120,12 @@ TEST(driver, walk_order_of_lines)
     };
     const row rows[] = {
         {0, 0, 1, 3, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},
-        {1, 3, 0, 0, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},          // right to left: buf[0] at the left end
-        {10, 5, 13, 5, {{13, 5}, {12, 5}, {11, 5}, {10, 5}}},   // equal columns: from the second end
+        {1, 3, 0, 0, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},        // right to left: buf[0] at the left end
+        {10, 5, 13, 5, {{13, 5}, {12, 5}, {11, 5}, {10, 5}}},  // equal columns: from the second end
         {20, 20, 20, 20, {{20, 20}}},
-        {30, 0, 33, 1, {{30, 0}, {31, 0}, {32, 0}, {33, 1}}},   // row-major: the column steps when e reaches 3
+        {30, 0, 33, 1, {{30, 0}, {31, 0}, {32, 0}, {33, 1}}},  // row-major: the column steps when e reaches 3
         {40, 0, 42, 2, {{40, 0}, {41, 1}, {42, 2}}},
-        {50, 9, 50, 6, {{50, 6}, {50, 7}, {50, 8}, {50, 9}}},                      // a row, right to left
+        {50, 9, 50, 6, {{50, 6}, {50, 7}, {50, 8}, {50, 9}}},                                // a row, right to left
         {409, 386, 409, 382, {{409, 382}, {409, 383}, {409, 384}, {409, 385}, {409, 386}}},  // across a bank
     };
     for (const auto& profile : {std::pair{board::et4000, int16_t(480)}, std::pair{board::vga, int16_t(0x12)}}) {

@@ -56,14 +56,14 @@ TEST_F(menu, keys_open_move_choose_and_cancel)
     const key_case cases[] = {
         {"Esc", 27},
         {"Right Enter", 'z'},
-        {"Down Down Enter", 'o'},                      // Down opens at row 15, Down again is row 31
-        {"Down Down Down Enter Down Enter", 'q'},      // Save is disabled: Enter does nothing
-        {"Down Down Esc Enter", 'o'},                  // Esc in a drop-down does nothing
-        {"Down Down Esc Up Esc", 27},                  // Up to row 16 closes it, Esc cancels
-        {"Right Right Enter Esc", 27},                 // a disabled title without items: nothing
+        {"Down Down Enter", 'o'},                  // Down opens at row 15, Down again is row 31
+        {"Down Down Down Enter Down Enter", 'q'},  // Save is disabled: Enter does nothing
+        {"Down Down Esc Enter", 'o'},              // Esc in a drop-down does nothing
+        {"Down Down Esc Up Esc", 27},              // Up to row 16 closes it, Esc cancels
+        {"Right Right Enter Esc", 27},             // a disabled title without items: nothing
         {"Right Right Right Down Down Down Enter", 'c'},
         {"Right Right Right Right Right Down Down Enter", 'g'},  // held on the last title
-        {"Left Left Enter Down Enter", 'o'},           // Enter opens, Down goes to row 23
+        {"Left Left Enter Down Enter", 'o'},                     // Enter opens, Down goes to row 23
     };
     const shown before;
     for (const key_case& c : cases) {
@@ -167,12 +167,10 @@ TEST_F(menu, mouse_opens_on_row_15_and_chooses)
              "\npress left\nmouse 41 60\nrelease left\n",
          'q'},
         // A click on a title opens it; the held button chooses nothing.
-        {"mouse 40 7\nmouse 40 7\npress left\nmouse 40 26\nrelease left\nmouse 40 56\npress left\nrelease left\n",
-         'q'},
+        {"mouse 40 7\nmouse 40 7\npress left\nmouse 40 26\nrelease left\nmouse 40 56\npress left\nrelease left\n", 'q'},
         // The release of the click that opened the drop-down does not end
         // the wait for the release of the press that chose.
-        {"mouse 40 7\nmouse 40 7\npress left\nrelease left\nmouse 40 56\npress left\nmouse 41 56\nrelease left\n",
-         'q'},
+        {"mouse 40 7\nmouse 40 7\npress left\nrelease left\nmouse 40 56\npress left\nmouse 41 56\nrelease left\n", 'q'},
         // Up to row 16 closes; then Zoom by a click.
         {"mouse 40 7\nmouse 40 7\nmouse 40 15\nmouse 40 16\nmouse 120 7\npress left\nrelease left\n", 'z'},
         // A disabled item is not chosen.
@@ -209,7 +207,7 @@ TEST_F(menu, mouse_opens_on_row_15_and_chooses)
         return (img.rgb[i] >> 2) | ((img.rgb[i + 1] >> 2) << 6);
     };
     EXPECT_EQ(at(300, 8), bar);
-    EXPECT_EQ(at(0, 5), normal);  // the title's frame, normal while its drop-down is open
+    EXPECT_EQ(at(0, 5), normal);    // the title's frame, normal while its drop-down is open
     EXPECT_EQ(at(40, 14), normal);  // the row-14 line, normal while open
     EXPECT_EQ(at(79, 30), normal);  // the drop-down's frame
     EXPECT_EQ(at(60, 50), bar);

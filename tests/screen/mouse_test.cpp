@@ -125,8 +125,8 @@ TEST(mouse, wait_click)
     };
     const row rows[] = {
         {{enter, letter_x}, 0, 1},
-        {{enter, enter, esc, letter_x}, 1, 1},   // the release loop adds every button seen
-        {{letter_x, esc, {'y', 0x15}}, 1, 0},    // keys without a button are passed over
+        {{enter, enter, esc, letter_x}, 1, 1},  // the release loop adds every button seen
+        {{letter_x, esc, {'y', 0x15}}, 1, 0},   // keys without a button are passed over
     };
     for (const row& r : rows) {
         vpc::dev::key_clear();

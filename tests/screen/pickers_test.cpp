@@ -102,8 +102,10 @@ TEST(pickers, keys_move_page_and_accept)
         last_choice = c.start;
         keys(c.keys);
         EXPECT_EQ(pick_list_keys(40, 1, 40, 21, nullptr, int16_t(c.rows), out), c.expected) << c.keys;
-        if (c.expected >= 0) EXPECT_STREQ(out, list_lines[c.expected]) << c.keys;
-        else EXPECT_STREQ(out, "") << c.keys;
+        if (c.expected >= 0)
+            EXPECT_STREQ(out, list_lines[c.expected]) << c.keys;
+        else
+            EXPECT_STREQ(out, "") << c.keys;
     }
 }
 
@@ -131,12 +133,12 @@ struct typing_case {
 TEST(pickers, type_ahead)
 {
     const typing_case cases[] = {
-        {"c Enter Enter", 1},      // BETA: the last row before one that sorts after "c"
-        {"d Enter Enter", 2},      // DELTA
-        {"d x Enter Enter", 2},    // "dx" leaves DELTA current
-        {"b Enter Enter", 1},      // Enter ends the typing, the next one accepts
-        {"b Esc", -1},             // Esc ends the typing and cancels
-        {"d Del", 2},              // Del accepts
+        {"c Enter Enter", 1},    // BETA: the last row before one that sorts after "c"
+        {"d Enter Enter", 2},    // DELTA
+        {"d x Enter Enter", 2},  // "dx" leaves DELTA current
+        {"b Enter Enter", 1},    // Enter ends the typing, the next one accepts
+        {"b Esc", -1},           // Esc ends the typing and cancels
+        {"d Del", 2},            // Del accepts
         {"d e l t a Enter Down Enter", 3},
         {"e Backspace b Enter Enter", 1},
         {"e Backspace Enter Enter", 0},
@@ -230,12 +232,12 @@ TEST(pickers, mouse_scrolls_by_the_frame_rows)
     const int bottom = 1 + 19 + 1;  // frame rows 1..21
     const std::string at_bottom = "mouse 480 " + std::to_string(bottom * 8) + "\n";
     const std::string dump = scratch("mouse.txt");
-    std::string script = "mouse 480 16\n";             // the first read: row 2, entry 0
-    script += "mouse 480 40\n";                        // row 5: entry 3
-    for (int i = 0; i < 5; ++i) script += at_bottom;   // five rows down past the window
+    std::string script = "mouse 480 16\n";            // the first read: row 2, entry 0
+    script += "mouse 480 40\n";                       // row 5: entry 3
+    for (int i = 0; i < 5; ++i) script += at_bottom;  // five rows down past the window
     script += "dump " + dump + "\n";
-    script += "mouse 480 8\nmouse 480 8\n";            // the top frame row: two rows back up
-    script += "key Down\n";                            // an arrow moves the pointer a row
+    script += "mouse 480 8\nmouse 480 8\n";  // the top frame row: two rows back up
+    script += "key Down\n";                  // an arrow moves the pointer a row
     script += "press left\n";
     char out[list_width];
     last_choice = 0;

@@ -66,8 +66,7 @@ struct shown {
         width = img.width;
         height = img.height;
         index.resize(size_t(width) * size_t(height));
-        for (size_t i = 0; i < index.size(); ++i)
-            index[i] = (img.rgb[3 * i] >> 2) | ((img.rgb[3 * i + 1] >> 2) << 6);
+        for (size_t i = 0; i < index.size(); ++i) index[i] = (img.rgb[3 * i] >> 2) | ((img.rgb[3 * i + 1] >> 2) << 6);
     }
     int at(int x, int y) const { return index[size_t(y) * size_t(width) + size_t(x)]; }
     bool operator==(const shown& o) const { return width == o.width && height == o.height && index == o.index; }

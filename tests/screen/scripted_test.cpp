@@ -90,8 +90,8 @@ TEST_P(scripted_run, chooser_with_type_ahead_and_pages)
     char path[100];
     int16_t index = -2;
     // Rows: Alpha, beta, my file, SCENE00..SCENE39 (43); 19 list rows.
-    run("key PgDn\nkey PgDn\nshot " + shot_path(GetParam(), "chooser_paged") +
-            "\ntype scene2\nshot " + shot_path(GetParam(), "chooser_typed") + "\nkey 5\nkey Enter\nkey Enter\n",
+    run("key PgDn\nkey PgDn\nshot " + shot_path(GetParam(), "chooser_paged") + "\ntype scene2\nshot " +
+            shot_path(GetParam(), "chooser_typed") + "\nkey 5\nkey Enter\nkey Enter\n",
         [&] { index = choose_file("D:\\*.LBL", path, sizeof path); });
     EXPECT_EQ(index, 28);
     EXPECT_STREQ(path, "D:\\SCENE25.LBL");
@@ -145,16 +145,17 @@ TEST_P(scripted_run, graph_input_typing_and_alt_f)
     std::vector<uint8_t> save(400 * 50);
     char text[60];
     int16_t r = -2;
-    run("type abc\nkey Backspace\nkey Left\ntype x\nshot " + shot_path(GetParam(), "entry") + "\nkey Enter\n",
-        [&] { r = graph_input(text, sizeof text, save.data(), "Give a name:", "(Alt-F: list files)", 120, 200,
-                              400, 50, 1, 1, graph_font, 15); });
+    run("type abc\nkey Backspace\nkey Left\ntype x\nshot " + shot_path(GetParam(), "entry") + "\nkey Enter\n", [&] {
+        r = graph_input(text, sizeof text, save.data(), "Give a name:", "(Alt-F: list files)", 120, 200, 400, 50, 1, 1,
+                        graph_font, 15);
+    });
     EXPECT_EQ(r, 4);
     EXPECT_STREQ(text, "ab x");
     EXPECT_TRUE(pixels() == before);
 
-    run("type D:\\*.LBL\nkey Alt-F\nshot " + shot_path(GetParam(), "entry_chooser") + "\nkey Down\nkey Enter\n",
-        [&] { r = graph_input(text, sizeof text, save.data(), "Give a name:", "", 120, 200, 400, 50, 1, 1,
-                              graph_font, 15); });
+    run("type D:\\*.LBL\nkey Alt-F\nshot " + shot_path(GetParam(), "entry_chooser") + "\nkey Down\nkey Enter\n", [&] {
+        r = graph_input(text, sizeof text, save.data(), "Give a name:", "", 120, 200, 400, 50, 1, 1, graph_font, 15);
+    });
     EXPECT_EQ(r, 1);
     EXPECT_STREQ(text, "D:\\beta.LBL");
     EXPECT_EQ(palette_calls, "G");

@@ -144,7 +144,10 @@ TEST(text, positions_divisors_and_clipping)
     // The at sign draws nothing but advances; codes above 127 likewise; a
     // divisor of 0 counts as 1.
     fill_box(0, 0, nullptr, 0, 0, 640, 480);
-    graph_text(57, 300, 300, "@\x80" "A", 3, graph_font);
+    graph_text(57, 300, 300,
+               "@\x80"
+               "A",
+               3, graph_font);
     const extent at = set_pixels(shown(), 57);
     EXPECT_EQ(at.x0, 300 + 2 * 5);
     graph_text(58, 300, 350, "A", 0, graph_font);
@@ -218,8 +221,8 @@ TEST(text, sample_sheet)
     }
     const shown glyphs;
     for (int c = 32; c < 128; ++c) {
-        const int x = 10 + (c % 16) * 15, y = 10 + (c - 32) / 16 * 30;      // full size: 15 x 30 cells
-        const int hx = 300 + (c % 16) * 7, hy = 10 + (c - 32) / 16 * 15;    // half size: 7 x 15 cells
+        const int x = 10 + (c % 16) * 15, y = 10 + (c - 32) / 16 * 30;    // full size: 15 x 30 cells
+        const int hx = 300 + (c % 16) * 7, hy = 10 + (c - 32) / 16 * 15;  // half size: 7 x 15 cells
         for (int r = 0; r < 30; ++r)
             for (int k = 0; k < 15; ++k)
                 ASSERT_EQ(glyphs.at(x + k, y + r) == 255, r < font_rows && k < 10 && font_bit(char(c), r, k))

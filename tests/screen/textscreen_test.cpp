@@ -34,11 +34,9 @@ struct put_case {
 TEST(text_screen, put_string_counts_cells_and_skips_controls)
 {
     const put_case cases[] = {
-        {"a\tb", 3, "a     ...."},      // the tab is written whole, then the length is used up
-        {"a\tb", 0, "a     b..."},
-        {"ab\r\ncd", 0, "abcd......"},  // CR and LF skipped without a cell
-        {"abcdef", 4, "abcd......"},
-        {"ab\rcd", 3, "ab........"},    // a skipped character takes one from the length
+        {"a\tb", 3, "a     ...."},  // the tab is written whole, then the length is used up
+        {"a\tb", 0, "a     b..."},   {"ab\r\ncd", 0, "abcd......"},  // CR and LF skipped without a cell
+        {"abcdef", 4, "abcd......"}, {"ab\rcd", 3, "ab........"},    // a skipped character takes one from the length
     };
     text_screen();
     for (const put_case& c : cases) {

@@ -124,7 +124,10 @@ inline std::string text_row(int row, int from = 0, int to = 79)
 struct text_dump {
     std::vector<std::string> chars;
     std::vector<std::vector<int>> attrs;
-    std::string row(int r, int from = 0, int to = 79) const { return chars.at(size_t(r)).substr(size_t(from), size_t(to - from + 1)); }
+    std::string row(int r, int from = 0, int to = 79) const
+    {
+        return chars.at(size_t(r)).substr(size_t(from), size_t(to - from + 1));
+    }
     int attr(int column, int row) const { return attrs.at(size_t(row)).at(size_t(column)); }
 };
 
@@ -156,11 +159,13 @@ inline text_dump load_text_dump(const std::string& path)
 inline std::string scratch(const std::string& name)
 {
     static const std::filesystem::path dir = [] {
-        const std::filesystem::path d = std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid()));
+        const std::filesystem::path d =
+            std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid())), ec);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid())), ec);
         });
         return d;
     }();
@@ -188,7 +193,9 @@ public:
               int minute = 22) const
     {
         const std::filesystem::path p = d() / name;
-        { std::ofstream(p, std::ios::binary) << std::string(size_t(std::min(size, 16L)), 'x'); }
+        {
+            std::ofstream(p, std::ios::binary) << std::string(size_t(std::min(size, 16L)), 'x');
+        }
         if (size > 16) std::filesystem::resize_file(p, uintmax_t(size));
         std::tm t{};
         t.tm_year = year - 1900;

@@ -21,19 +21,19 @@
 namespace test_support {
 
 struct run_options {
-    std::filesystem::path dir;       // working directory; empty: the test's own
-    std::string input;               // standard input, closed after it (empty: at its end at once)
-    std::vector<std::string> env;    // "NAME=VALUE" sets, "NAME" removes, after clear_vpc
-    bool clear_vpc = false;          // every VPC_* variable, DISPLAY and WAYLAND_DISPLAY removed first
-    bool separate_err = false;       // standard error into err; else into output with standard output
-    int timeout_ms = 30000;          // killed after this
+    std::filesystem::path dir;     // working directory; empty: the test's own
+    std::string input;             // standard input, closed after it (empty: at its end at once)
+    std::vector<std::string> env;  // "NAME=VALUE" sets, "NAME" removes, after clear_vpc
+    bool clear_vpc = false;        // every VPC_* variable, DISPLAY and WAYLAND_DISPLAY removed first
+    bool separate_err = false;     // standard error into err; else into output with standard output
+    int timeout_ms = 30000;        // killed after this
 };
 
 struct run_result {
-    int status = -1;         // exit status; -1 when killed or not started
+    int status = -1;  // exit status; -1 when killed or not started
     bool timed_out = false;
-    std::string output;      // standard output (and standard error unless separate_err)
-    std::string err;         // standard error with separate_err
+    std::string output;  // standard output (and standard error unless separate_err)
+    std::string err;     // standard error with separate_err
 };
 
 // The program `name` beside the test program; empty when it is not there.
@@ -85,8 +85,10 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         }
         for (const std::string& e : o.env) {
             const size_t eq = e.find('=');
-            if (eq == std::string::npos) ::unsetenv(e.c_str());
-            else ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos)
+                ::unsetenv(e.c_str());
+            else
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,7 +110,8 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     int fds_out[2] = {out_pipe[0], o.separate_err ? err_pipe[0] : -1};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeout_ms);
     auto left_ms = [&] {
-        const auto d = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto d =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return d.count() > 0 ? int(d.count()) : 0;
     };
     while (fds_out[0] >= 0 || fds_out[1] >= 0) {

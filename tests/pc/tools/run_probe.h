@@ -21,8 +21,8 @@ inline std::string path() { return test_support::program_beside_test("vpc_probe"
 // env: "NAME=VALUE" to set, "NAME" to remove. Every VPC_* variable and
 // DISPLAY are removed first unless env sets them. exe: another copy of the
 // probe to run.
-inline result run(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& input, int timeout_s = 30, const std::string& exe = path())
+inline result run(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& input,
+                  int timeout_s = 30, const std::string& exe = path())
 {
     if (exe.empty()) return {};
     test_support::run_options o;

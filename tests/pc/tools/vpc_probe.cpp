@@ -30,8 +30,7 @@ void pattern()
         vpc::outp(0x3C9, uint8_t(63 - i));
     }
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            vpc::pokeb(0xA000, uint16_t(y * 320 + x), uint8_t((x / 5 + y / 50) & 63));
+        for (int x = 0; x < 320; ++x) vpc::pokeb(0xA000, uint16_t(y * 320 + x), uint8_t((x / 5 + y / 50) & 63));
 }
 
 void host_events()
@@ -81,15 +80,23 @@ int main(int argc, char** argv)
         vpc::regs r;
         switch (step) {
         case 'w':
-            if (vpc::con_read_word(s)) vpc::con_printf("w:%s\n", s.c_str());
-            else vpc::con_puts("w:EOF\n");
+            if (vpc::con_read_word(s))
+                vpc::con_printf("w:%s\n", s.c_str());
+            else
+                vpc::con_puts("w:EOF\n");
             break;
         case 'l':
-            if (vpc::con_read_line(s)) vpc::con_printf("l:%s\n", s.c_str());
-            else vpc::con_puts("l:EOF\n");
+            if (vpc::con_read_line(s))
+                vpc::con_printf("l:%s\n", s.c_str());
+            else
+                vpc::con_puts("l:EOF\n");
             break;
         case 'k': vpc::con_printf("k:%d\n", vpc::getch()); break;
-        case 'e': { const int c = vpc::getche(); vpc::con_printf("\ne:%d\n", c); break; }
+        case 'e': {
+            const int c = vpc::getche();
+            vpc::con_printf("\ne:%d\n", c);
+            break;
+        }
         case 'K':
             while (vpc::getch() != 'q') {}
             vpc::con_puts("K:q\n");
@@ -100,8 +107,10 @@ int main(int argc, char** argv)
                 for (int c = 0; c < 2000; ++c) vpc::pokeb(0xB800, uint16_t((c * 2) % 4000), uint8_t('A' + row % 26));
                 if (vpc::kbhit()) got = vpc::getch();
             }
-            if (got < 0) vpc::con_puts("d:done\n");
-            else vpc::con_printf("d:key:%d\n", got);
+            if (got < 0)
+                vpc::con_puts("d:done\n");
+            else
+                vpc::con_printf("d:key:%d\n", got);
             break;
         }
         case 'h': {
@@ -122,8 +131,15 @@ int main(int argc, char** argv)
             break;
         case 'c': {
             unsigned b = 0;
-            for (int n = 0; n < 1000 && !b; ++n) { r.ax = 3; vpc::int86(0x33, r); b = r.bx; }
-            for (int n = 0; n < 1000 && r.bx; ++n) { r.ax = 3; vpc::int86(0x33, r); }
+            for (int n = 0; n < 1000 && !b; ++n) {
+                r.ax = 3;
+                vpc::int86(0x33, r);
+                b = r.bx;
+            }
+            for (int n = 0; n < 1000 && r.bx; ++n) {
+                r.ax = 3;
+                vpc::int86(0x33, r);
+            }
             vpc::con_printf("c:%u at %u,%u\n", b, r.cx, r.dx);
             break;
         }
