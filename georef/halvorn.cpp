@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (georef::get_projection_parameters(&georef::Constant, report.get()) >= 0) {
         const int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points,
                                            xyc.get(), base, report.get());
-        refused = rc == georef::too_many_points || rc == georef::bad_control_points;
+        refused = rc == georef::too_many_points || rc == georef::bad_control_points || rc == georef::raw_not_written;
     } else {
         refused = true;  // parameters refused
     }

@@ -708,6 +708,14 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "survey.raw"), "   5\n 21.0000   14.0000//\n");
     EXPECT_NE(r.out.find("Line record 1, point 2: 'oops' is not a number"), std::string::npos) << r.out;
+
+    // Line text that cannot be written whole fails the run.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::remove(dir / "survey.raw");
+    fs::create_symlink("/dev/full", dir / "survey.raw");
+    r = run("survey", "m\n10\ny\ny\n");
+    EXPECT_EQ(r.status, run_failed) << r.out;
+    EXPECT_NE(r.out.find("Could not write 'survey.raw'."), std::string::npos) << r.out;
 }
 
 // The line text's widths: the attribute in four columns, three points a row,
