@@ -21,20 +21,26 @@ const window_host host = {
     dev::key_push, dev::mouse_host_move,  dev::mouse_host_button,
 };
 
+// The directory of the program's own file, symlinks resolved; empty when it
+// cannot be told, so that no module is taken from wherever the run started.
 std::string program_dir()
 {
     char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || size_t(n) >= sizeof buf) return {};
     std::string path(buf, size_t(n));
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 bool load(window_module& out, std::string& why)
 {
     const std::string dir = program_dir();
     why = std::string("the window front end ") + window_module_file + " cannot be loaded:";
+    if (dir.empty()) {
+        why += " the directory of this program cannot be told";
+        return false;
+    }
     for (const std::string& place : {dir + "/", dir + "/../lib/"}) {
         const std::string path = place + window_module_file;
         if (::access(path.c_str(), F_OK) != 0) {
@@ -49,7 +55,8 @@ bool load(window_module& out, std::string& why)
         }
         const auto entry = reinterpret_cast<window_module_entry_fn>(::dlsym(handle, window_module_entry));
         if (entry && entry(window_module_version, &host, &out)) return true;
-        why += " " + path + " was built for another version of this program;";
+        why += " " + path + (entry ? " was built for another version of this program;" : " is no window module;");
+        ::dlclose(handle);
     }
     why.pop_back();
     return false;

@@ -28,7 +28,10 @@ struct sdl_window {
     int mode = 3;
 };
 
-sdl_window sw;
+// Never destroyed: the module is loaded after the program's shut-down was
+// registered at exit, so a destructor of its own would run before that
+// shut-down closes the window through it.
+sdl_window& sw = *new sdl_window;
 const window_host* host = nullptr;
 
 int fit_scale(int w, int h)
