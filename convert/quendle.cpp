@@ -180,5 +180,5 @@ int main(int argc, char** argv)
     const bool complete = extract(bin.get(), atr.get(), out.get(), bin_name, base, out_name, w);
     if (complete) vpc::con_printf("\n");
     if (!out.close()) return vpc::con_failed("Could not write '%s'.\n", out_name.c_str());
-    return 0;
+    return complete ? 0 : vpc::exit_failed;
 }

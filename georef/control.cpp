@@ -444,8 +444,7 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     if (cnt.skipped > 0)
         vpc::con_printf("%d point(s) could not be converted to latitude/longitude and are left out of '%s'.\n",
                         cnt.skipped, raw_name.c_str());
-    if (write_failed) return raw_not_written;
-    return cnt.stopped ? -2 : 0;
+    return cnt.stopped || write_failed ? conversion_failed : 0;
 }
 
 void fatal(const char* format, ...)

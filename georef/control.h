@@ -29,8 +29,8 @@ bool make_base_name(const std::string& name, std::string& base);
 
 // Result codes of read_control_points and fit_control besides 0 and -1.
 inline constexpr int too_many_points = -3;
+inline constexpr int conversion_failed = -2;   // the line text stopped early or could not be written
 inline constexpr int bad_control_points = -4;  // unreadable, none, or none projectable
-inline constexpr int raw_not_written = -5;     // the line text could not be written whole
 
 // Reads the control points up to the '*' token and the scan rate glued to it.
 // 0, too_many_points or bad_control_points (a message names the point).
@@ -54,9 +54,8 @@ double fold_longitude(double d);
 
 // Reads the points, fits, prints and files the results and the comparison
 // table, and offers the conversion. -3 too many points, -4 nothing to fit,
-// -1 conversion declined, 0 conversion written, -2 conversion stopped, -5
-// line text not written whole. The
-// digitizing file stays open for its caller to close.
+// -1 conversion declined, 0 conversion written, -2 conversion stopped or not
+// written. The digitizing file stays open for its caller to close.
 int fit_control(projection_constants* cc, control_table& pts, predicted_table& pred, int max, std::FILE* xyc,
                 const std::string& base, std::FILE* report);
 

@@ -12,10 +12,13 @@ namespace {
 georef::control_table control_points;
 georef::predicted_table predicted;
 
-void close_report(vpc::dos_file& report, const std::string& name)
+// False, after a message, when the report could not be written.
+bool close_report(vpc::dos_file& report, const std::string& name)
 {
-    if (!report) return;
-    if (!report.close()) vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
+    if (!report) return true;
+    if (report.close()) return true;
+    vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
+    return false;
 }
 
 }  // namespace
@@ -48,16 +51,16 @@ int main(int argc, char** argv)
     }
     vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
     vpc::con_puts("Give parameters.\n\n");
-    bool refused = false;
+    bool failed = false;
     if (georef::get_projection_parameters(&georef::Constant, report.get()) >= 0) {
         const int rc = georef::fit_control(&georef::Constant, control_points, predicted, georef::max_control_points,
                                            xyc.get(), base, report.get());
-        refused = rc == georef::too_many_points || rc == georef::bad_control_points || rc == georef::raw_not_written;
+        failed = rc == georef::too_many_points || rc == georef::bad_control_points || rc == georef::conversion_failed;
     } else {
-        refused = true;  // parameters refused
+        failed = true;  // parameters refused
     }
     xyc.close();
-    close_report(report, report_name);
-    if (refused) georef::fatal("%s", "");
+    if (!close_report(report, report_name)) failed = true;
+    if (failed) georef::fatal("%s", "");
     return 0;
 }

@@ -142,12 +142,12 @@ int16_t load_line_names()
 
 void run_reorder(const char* name) { vpc::dos_exec("reorder.exe", {"reorder", name, "p"}); }
 
-void finish_run()
+bool finish_run()
 {
     vpc::con_printf("\n\nDo you wish to keep changes?  (y or n)\n\n");
     if (vpc::getch() == 'n') {
         vpc::con_printf("No changes or entries made to file '%s'.raw.\n\n", edited_name());
-        return;
+        return true;
     }
     std::string name = cut_at_dot(edited_name());
     set_field(output_name, name);
@@ -174,7 +174,7 @@ void finish_run()
         vpc::con_printf(
             "The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
             "before skarvel is run again, which starts them anew.\n\n");
-        return;
+        return false;
     }
     vpc::con_printf("Do you want to process '%s.raw' into binary files?  (y or n)\n\n", output_name);
     if (vpc::getch() == 'y') {
@@ -188,6 +188,7 @@ void finish_run()
         vpc::con_printf("To process files type:\n\n");
         print_command_line(output_name);
     }
+    return true;
 }
 
 int skarvel_run(int argc, char** argv)
@@ -261,7 +262,7 @@ int skarvel_run(int argc, char** argv)
 
     edit_map();
 
-    if (change_count > 0) finish_run();
+    const bool written = change_count == 0 || finish_run();
     close_work_files();
-    return 0;
+    return written ? 0 : vpc::exit_failed;
 }

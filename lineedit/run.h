@@ -28,8 +28,9 @@ void run_reorder(const char* name);
 
 // The keep-changes dialogue after the command loop (only when changes were
 // made); the .raw is written and reorder offered, unless the .raw does not
-// hold the whole line: then the work files are named as holding the changes.
-void finish_run();
+// hold the whole line: then the work files are named as holding the changes,
+// and the result is false.
+bool finish_run();
 
 // The run's records back to their start values: the run state, the control
 // file, the zoom depth and the edited line's segment and work-file records.

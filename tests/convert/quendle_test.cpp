@@ -110,8 +110,8 @@ TEST(quendle, window_forms)
     }
 }
 
-// Files whose counts lie: a clear message, status 0, and an output of the
-// complete segments before the fault.
+// Files whose counts lie: a clear message, the status of a failed run, and an
+// output of the complete segments before the fault.
 TEST(quendle, lying_counts)
 {
     const dataset good = make(coast());
@@ -138,7 +138,7 @@ TEST(quendle, lying_counts)
         scratch_dir dir;
         write_file(dir / "coast.bin", l.bin);
         write_file(dir / "coast.atr", l.atr);
-        run_result r = run_quendle({"coast", "out"}, dir.path);
+        run_result r = run_quendle({"coast", "out"}, dir.path, run_failed);
         EXPECT_TRUE(has(r, l.message)) << l.what << "\n" << r.output;
         std::string want;
         size_t at = 0;

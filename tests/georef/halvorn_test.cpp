@@ -683,7 +683,8 @@ TEST_F(halvorn_run, comparison_folds_longitude)
 }
 
 // The conversion ends at the end of the file inside a record and at a "//"
-// that stands alone, and writes only numbers.
+// that stands alone, and writes only numbers; a word that is no number stops
+// it, and the run ends as failed.
 TEST_F(halvorn_run, conversion_ends_on_damaged_records)
 {
     const projection_case& pc = projection_cases[0];
@@ -705,7 +706,7 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     xyc += format("    5\n%9.4lf %9.4lf  oops 1//\n", X1, Y1);
     write_file(dir / "survey.xyc", xyc);
     r = run("survey", "m\n10\ny\ny\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, run_failed);
     EXPECT_EQ(read_file(dir / "survey.raw"), "   5\n 21.0000   14.0000//\n");
     EXPECT_NE(r.out.find("Line record 1, point 2: 'oops' is not a number"), std::string::npos) << r.out;
 
@@ -716,6 +717,28 @@ TEST_F(halvorn_run, conversion_ends_on_damaged_records)
     r = run("survey", "m\n10\ny\ny\n");
     EXPECT_EQ(r.status, run_failed) << r.out;
     EXPECT_NE(r.out.find("Could not write 'survey.raw'."), std::string::npos) << r.out;
+}
+
+// A line text or a report that cannot be written: its message and the status
+// of a failed run.
+TEST_F(halvorn_run, outputs_that_cannot_be_written)
+{
+    const std::vector<geo> line = {{21, 14}, {22, 15}};
+    const std::string xyc =
+        make_xyc(case_record(projection_cases[0]), {6367.65, 0, 1, 0, 0}, grid_points(20, 15, 3), 0, {line});
+    const std::pair<const char*, const char*> outputs[] = {
+        {"survey.raw", "Could not write 'survey.raw'."},
+        {"survey.txt", "Could not write the report 'survey.txt'."},
+    };
+    for (const auto& [output, message] : outputs) {
+        write_file(dir / "survey.xyc", xyc);
+        fs::remove(dir / "survey.raw");
+        fs::remove(dir / "survey.txt");
+        fs::create_symlink("/dev/full", dir / output);
+        run_result r = run("survey", "m\n10\ny\ny\n");
+        EXPECT_EQ(r.status, run_failed) << output << "\n" << r.out;
+        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    }
 }
 
 // The line text's widths: the attribute in four columns, three points a row,

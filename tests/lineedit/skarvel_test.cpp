@@ -120,8 +120,8 @@ TEST_F(skarvel_run, hand_over_to_reorder)
 }
 
 // A line text that cannot hold the whole line is never handed to reorder:
-// the stub on the path is not started, and the work files, which still hold
-// the added segment, are kept and named.
+// the stub on the path is not started, the work files, which still hold the
+// added segment, are kept and named, and the run ends as failed.
 TEST_F(skarvel_run, no_hand_over_of_an_incomplete_line_text)
 {
     const fs::path fake = dir / "nobin" / "reorder";
@@ -150,7 +150,7 @@ TEST_F(skarvel_run, no_hand_over_of_an_incomplete_line_text)
         fs::remove(dir / "coast.raw");
         if (c.full_disk) fs::create_symlink("/dev/full", dir / "coast.raw");
         // keep the changes, keep the name, overwrite (only asked on the full disk), process
-        EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey n\nkey y\nkey y\n"), 0) << out;
+        EXPECT_EQ(run("/a test", "key Enter\nkey Esc\n" + add + "key x\nkey y\nkey n\nkey y\nkey y\n"), 1) << out;
         EXPECT_TRUE(has(c.said)) << c.what << out;
         if (!c.full_disk) {
             // said when the line is chosen, before any editing
