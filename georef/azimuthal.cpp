@@ -94,8 +94,8 @@ int16_t azimuth_inverse(int index, double x, double y, double rho, double sc, do
     centre.of(c.lat[1], sp1, cp1);
     double a = sc * cp1 * y / rho + cc * sp1;
     if (!unit_arg(a)) return inverse_fail(index);
-    double phi = fast_asin(a);
-    double lam = fast_atan2(x * sc, rho * cp1 * cc - y * sp1 * sc) + c.lon[0];
+    double phi = std::asin(a);
+    double lam = std::atan2(x * sc, rho * cp1 * cc - y * sp1 * sc) + c.lon[0];
     return store_ll(index, phi / k, lam / k, lat, lon);
 }
 
@@ -300,18 +300,15 @@ int16_t fwd_azimuthal_equidistant(double lat, double lon, double& x, double& y, 
     azimuth_terms t = azimuth(lat, lon, c);
     if (t.cosc == -1) return -113;
     if (t.cosc == 1) return store_xy(row_azimuthal_equidistant, 0, 0, x, y);
-    // The arc cosine as the angle of (sine, cosine), the sine being the divisor.
-    double sinc = std::sqrt((1 - t.cosc) * (1 + t.cosc));
-    return azimuth_store(row_azimuthal_equidistant, t, fast_atan2(sinc, t.cosc) / sinc, c, x, y);
+    double cang = std::acos(t.cosc);
+    return azimuth_store(row_azimuthal_equidistant, t, cang / std::sqrt((1 - t.cosc) * (1 + t.cosc)), c, x, y);
 }
 
 int16_t inv_azimuthal_equidistant(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     double rho = radius(x, y);
     double cang = rho / c.R;
-    double sc, cc;
-    fast_sincos(cang, sc, cc);
-    return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, sc, cc, lat, lon, c);
+    return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, std::sin(cang), std::cos(cang), lat, lon, c);
 }
 
 }  // namespace georef::forms

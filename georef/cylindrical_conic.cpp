@@ -22,7 +22,7 @@ int16_t fwd_mercator(double lat, double lon, double& x, double& y, const project
 
 int16_t inv_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    return store_ll(row_mercator, 90 - 2 * fast_atan(std::exp(-y / c.R)) / k, x / c.R / k + c.lon[0], lat, lon);
+    return store_ll(row_mercator, 90 - 2 * std::atan(std::exp(-y / c.R)) / k, x / c.R / k + c.lon[0], lat, lon);
 }
 
 // ---------------------------------------------------------------- u, Transverse Mercator
@@ -42,10 +42,6 @@ void sinh_cosh(double a, double& sh, double& ch)
     sh = em * (em + 2) / (2 * e);
     ch = 1 + em * em / (2 * e);
 }
-
-// A sine worked out of short forms may pass 1 by a unit of the last place.
-double unit_clamp(double a) { return a > 1 ? 1 : a < -1 ? -1 : a; }
-
 }  // namespace
 
 const char* setup_transverse_mercator(projection_constants& cc, bool)
@@ -74,11 +70,8 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
 {
     double Rk = c.R * c.k0;
     double D = y / Rk + c.lat[0];
-    double sD, cD, sh, ch;
-    fast_sincos(D, sD, cD);
-    sinh_cosh(x / Rk, sh, ch);
-    double latv = fast_asin(unit_clamp(sD / ch)) / k;
-    double lonv = (fast_atan(sh / cD) + c.lon[0]) / k;
+    double latv = std::asin(std::sin(D) / std::cosh(x / Rk)) / k;
+    double lonv = (std::atan(std::sinh(x / Rk) / std::cos(D)) + c.lon[0]) / k;
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
 }
 
@@ -193,7 +186,7 @@ void cone_polar(double x, double yp, const projection_constants& c, double& rho,
 {
     double sn = c.n < 0 ? -1.0 : 1.0;
     rho = sn * std::sqrt(x * x + (c.rho0 - yp) * (c.rho0 - yp));
-    theta = fast_atan2(sn * x, sn * (c.rho0 - yp));
+    theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
 }  // namespace
@@ -238,7 +231,7 @@ int16_t inv_albers(double x, double y, double& lat, double& lon, const projectio
     double q = c.n * rho / c.R;
     double a = (c.C - q * q) / (2 * c.n);
     if (!unit_arg(a)) return inverse_fail(row_albers);
-    return store_ll(row_albers, fast_asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
+    return store_ll(row_albers, std::asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
 }
 
 // ---------------------------------------------------------------- l, Lambert Conformal Conic
@@ -285,7 +278,7 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     double s = hemisphere(c);
     double rho, theta;
     cone_polar(x, s * y, c, rho, theta);
-    double php = 2 * fast_atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
+    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
     return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
 }
 
@@ -319,10 +312,8 @@ int16_t fwd_bonne(double lat, double lon, double& x, double& y, const projection
     double K = cotangent_of_parallel(c);
     double rho = (K + c.lat[1] - phi) * c.R;
     if (rho == 0) return -106;
-    double E = dlam * fast_cos(phi) * c.R / rho;
-    double sE, cE;
-    fast_sincos(E, sE, cE);
-    return store_xy(row_bonne, rho * sE, K * c.R - rho * cE, x, y);
+    double E = dlam * std::cos(phi) * c.R / rho;
+    return store_xy(row_bonne, rho * std::sin(E), K * c.R - rho * std::cos(E), x, y);
 }
 
 int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -335,9 +326,9 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double rho = s * std::sqrt(ky * ky + x * x);
     double phi = c.lat[1] - rho / c.R + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
-    double cphi = fast_cos(phi);
+    double cphi = std::cos(phi);
     double lam = c.lon[0];
-    if (std::fabs(cphi) > 1e-12) lam += fast_atan2(s * x, s * ky) * rho / (cphi * c.R);
+    if (std::fabs(cphi) > 1e-12) lam += std::atan2(s * x, s * ky) * rho / (cphi * c.R);
     return store_ll(row_bonne, phi / k, lam / k, lat, lon);
 }
 
@@ -362,7 +353,7 @@ int16_t inv_sinusoidal(double x, double y, double& lat, double& lon, const proje
     double latv = phi / k;
     if (!std::isfinite(latv) || std::fabs(latv) > 90) return inverse_fail(row_sinusoidal);
     double lonv = 0;
-    if (latv != 90 && latv != -90) lonv = (x / (c.R * fast_cos(phi)) + c.lon[0]) / k;
+    if (latv != 90 && latv != -90) lonv = (x / (c.R * std::cos(phi)) + c.lon[0]) / k;
     return store_ll(row_sinusoidal, latv, lonv, lat, lon);
 }
 
@@ -412,11 +403,9 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
         }
     }
     if (!converged || std::fabs(phi) > half_pi_tolerance || std::sin(phi) == 0) return inverse_fail(row_polyconic);
-    double sp, cp;
-    fast_sincos(phi, sp, cp);
-    double a = sp / cp * x / c.R;
+    double a = std::tan(phi) * x / c.R;
     if (!unit_arg(a)) return inverse_fail(row_polyconic);
-    return store_ll(row_polyconic, phi / k, (fast_asin(a) / sp + c.lon[0]) / k, lat, lon);
+    return store_ll(row_polyconic, phi / k, (std::asin(a) / std::sin(phi) + c.lon[0]) / k, lat, lon);
 }
 
 }  // namespace georef::forms
