@@ -9,6 +9,8 @@
 
 namespace georef::forms {
 
+using namespace fast_math;
+
 namespace {
 
 void centre_to_radians(projection_constants& cc)
@@ -39,13 +41,22 @@ azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
     static thread_local constant_trig centre;
     double sp1, cp1;
     centre.of(c.lat[1], sp1, cp1);
-    double cp = std::cos(phi), sp = std::sin(phi), cl = std::cos(dlam);
+    double sp, cp, sl, cl;
+    fast_sincos(phi, sp, cp);
+    fast_sincos(dlam, sl, cl);
     azimuth_terms t;
     t.cosc = cp1 * cp * cl + sp1 * sp;
+    if (near_unit(t.cosc)) {
+        sp = std::sin(phi);
+        cp = std::cos(phi);
+        sl = std::sin(dlam);
+        cl = std::cos(dlam);
+        t.cosc = cp1 * cp * cl + sp1 * sp;
+    }
     // Rounding may carry the cosine just past +-1.
     if (t.cosc > 1) t.cosc = 1;
     if (t.cosc < -1) t.cosc = -1;
-    t.U = cp * std::sin(dlam);
+    t.U = cp * sl;
     t.W = cp1 * sp - sp1 * cp * cl;
     return t;
 }

@@ -6,6 +6,8 @@
 
 namespace georef::forms {
 
+using namespace fast_math;
+
 // ---------------------------------------------------------------- m, Mercator
 // lon[0] stays in degrees.
 
@@ -15,7 +17,7 @@ int16_t fwd_mercator(double lat, double lon, double& x, double& y, const project
 {
     if (lat == 90.0 || lat == -90.0) return -100;
     double dlon = reduce_degrees(lon - c.lon[0]);
-    return store_xy(row_mercator, dlon * c.R * k, c.R * std::log(std::tan((lat / 2 + 45) * k)), x, y);
+    return store_xy(row_mercator, dlon * c.R * k, c.R * std::log(fast_tan((lat / 2 + 45) * k)), x, y);
 }
 
 int16_t inv_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -24,6 +26,23 @@ int16_t inv_mercator(double x, double y, double& lat, double& lon, const project
 }
 
 // ---------------------------------------------------------------- u, Transverse Mercator
+
+namespace {
+
+// Hyperbolic sine and cosine of a from one exponential less one, which keeps
+// the sine's precision near 0; the library's own far out.
+void sinh_cosh(double a, double& sh, double& ch)
+{
+    if (!(std::fabs(a) < 20)) {
+        sh = std::sinh(a);
+        ch = std::cosh(a);
+        return;
+    }
+    double em = std::expm1(a), e = em + 1;
+    sh = em * (em + 2) / (2 * e);
+    ch = 1 + em * em / (2 * e);
+}
+}  // namespace
 
 const char* setup_transverse_mercator(projection_constants& cc, bool)
 {
@@ -37,12 +56,14 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (dlam <= -1.5707963 || dlam >= 1.5707963) return -101;
-    double sp = std::sin(phi), cp = std::cos(phi), sl = std::sin(dlam), cl = std::cos(dlam);
+    double sp, cp, sl, cl;
+    fast_sincos(phi, sp, cp);
+    fast_sincos(dlam, sl, cl);
     double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
     // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
     return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
+                    (fast_atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -80,26 +101,51 @@ const char* setup_oblique_mercator(projection_constants& cc, bool pole_by_atan2)
     return nullptr;
 }
 
+namespace {
+
+void pole_trig(const projection_constants& c, double& s, double& co)
+{
+    static thread_local constant_trig pole;
+    pole.of(c.lat[3], s, co);
+}
+
+}  // namespace
+
 int16_t fwd_oblique_mercator(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
-    double pp = c.lat[3];
-    double A = std::sin(pp) * std::sin(phi) - std::cos(pp) * std::cos(phi) * std::sin(dlam);
+    double spp, cpp, sp, cp, sl, cl;
+    pole_trig(c, spp, cpp);
+    fast_sincos(phi, sp, cp);
+    fast_sincos(dlam, sl, cl);
+    double A = spp * sp - cpp * cp * sl;
+    double tp = sp / cp;
+    if (near_unit(A)) {
+        sp = std::sin(phi);
+        cp = std::cos(phi);
+        sl = std::sin(dlam);
+        cl = std::cos(dlam);
+        tp = std::tan(phi);
+        A = spp * sp - cpp * cp * sl;
+    }
     // Both A = 1 and A = -1 are the poles of the central line, at infinity.
     if (A >= 1 || A <= -1) return -102;
-    double xv = std::atan2(std::tan(phi) * std::cos(pp) + std::sin(pp) * std::sin(dlam), std::cos(dlam)) * c.R * c.k0;
+    double xv = fast_atan2(tp * cpp + spp * sl, cl) * c.R * c.k0;
     double yv = (c.R / 2) * std::log((1 + A) / (1 - A)) * c.k0;
     return store_xy(row_oblique_mercator, xv, yv, x, y);
 }
 
 int16_t inv_oblique_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
-    double pp = c.lat[3];
+    double spp, cpp, sX, cX, sh, ch;
+    pole_trig(c, spp, cpp);
     double X = x / (c.R * c.k0), Y = y / (c.R * c.k0);
-    double a = std::cos(pp) * std::sin(X) / std::cosh(Y) + std::sin(pp) * std::tanh(Y);
+    fast_sincos(X, sX, cX);
+    sinh_cosh(Y, sh, ch);
+    double a = cpp * sX / ch + spp * (sh / ch);
     if (!unit_arg(a)) return inverse_fail(row_oblique_mercator);
-    double latv = std::asin(a) / k;
-    double lonv = (std::atan2(std::sin(pp) * std::sin(X) - std::cos(pp) * std::sinh(Y), std::cos(X)) + c.lon[0]) / k;
+    double latv = fast_asin(a) / k;
+    double lonv = (fast_atan2(spp * sX - cpp * sh, cX) + c.lon[0]) / k;
     return store_ll(row_oblique_mercator, latv, lonv, lat, lon);
 }
 
@@ -167,11 +213,13 @@ int16_t fwd_albers(double lat, double lon, double& x, double& y, const projectio
 {
     if (c.n == 0) return -104;
     double s = hemisphere(c);
-    double q = c.C - 2 * c.n * std::sin(s * lat * k);
+    double q = c.C - 2 * c.n * fast_sin(s * lat * k);
     if (!(q >= 0)) return -104;
     double rho = std::sqrt(q) * c.R / c.n;
     double theta = reduce_degrees(lon - c.lon[0]) * c.n * k;
-    return store_xy(row_albers, rho * std::sin(theta), (c.rho0 - rho * std::cos(theta)) * s, x, y);
+    double st, ct;
+    fast_sincos(theta, st, ct);
+    return store_xy(row_albers, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 
 int16_t inv_albers(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -217,9 +265,11 @@ int16_t fwd_lambert_conformal(double lat, double lon, double& x, double& y, cons
     double s = hemisphere(c);
     double php = s * phi;
     if (php / 2 + 0.7853981 <= 0) return -105;
-    double rho = c.R * c.F * std::exp(-c.n * std::log(std::tan(php / 2 + 0.7853981)));
+    double rho = c.R * c.F * std::exp(-c.n * std::log(fast_tan(php / 2 + 0.7853981)));
     double theta = dlam * c.n;
-    return store_xy(row_lambert_conformal, rho * std::sin(theta), (c.rho0 - rho * std::cos(theta)) * s, x, y);
+    double st, ct;
+    fast_sincos(theta, st, ct);
+    return store_xy(row_lambert_conformal, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 
 int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -294,7 +344,7 @@ const char* setup_sinusoidal(projection_constants& cc, bool)
 int16_t fwd_sinusoidal(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
-    return store_xy(row_sinusoidal, dlam * std::cos(phi) * c.R, c.R * phi, x, y);
+    return store_xy(row_sinusoidal, dlam * fast_cos(phi) * c.R, c.R * phi, x, y);
 }
 
 int16_t inv_sinusoidal(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -321,10 +371,12 @@ int16_t fwd_polyconic(double lat, double lon, double& x, double& y, const projec
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (phi == 0) return store_xy(row_polyconic, dlam * c.R, -c.R * c.lat[0], x, y);
-    double sp = std::sin(phi);
+    double sp, cp, sE, cE;
+    fast_sincos(phi, sp, cp);
     double E = dlam * sp;
-    double t = sp / std::cos(phi);
-    return store_xy(row_polyconic, std::sin(E) * c.R / t, ((1 - std::cos(E)) / t + phi - c.lat[0]) * c.R, x, y);
+    double t = sp / cp;
+    fast_sincos(E, sE, cE);
+    return store_xy(row_polyconic, sE * c.R / t, ((1 - cE) / t + phi - c.lat[0]) * c.R, x, y);
 }
 
 namespace {

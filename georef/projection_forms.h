@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "georef/projection.h"
+#include "pc/fast_math.h"
 
 namespace georef::forms {
 
@@ -38,6 +39,14 @@ inline constexpr double half_pi_tolerance = 1.5707963268 + 1e-9;
 // value that is not finite).
 inline constexpr int16_t forward_fail[projection_count] = {-100, -101, -102, -103, -104, -105, -106, -7,
                                                            -108, -109, -110, -110, -12,  -113, -114, -115};
+
+// Where a cosine lies within this of 1 or -1 (near a centre's antipode, a
+// pole of a central line) its value decides a result code, and the short
+// forms of pc/fast_math.h could move it by a unit of the last place: there
+// the forms work with the standard library's sine and cosine.
+inline constexpr double near_unit_margin = 1e-6;
+
+inline bool near_unit(double a) { return !(std::fabs(a) < 1 - near_unit_margin); }
 
 inline int16_t inverse_fail(int index) { return int16_t(inverse_domain_base - index); }
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "mapproj/console_input.h"
-#include "mapproj/fast_math.h"
+#include "pc/fast_math.h"
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
 
@@ -106,11 +106,11 @@ int16_t albers_ll2xy(double* x, double* y, double lat, double lon)
     if (r.a == 0) return albers_not_set;
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90.0 || lat < -90.0) return albers_refused;
     const double phi = lat * map_deg_to_rad;
-    const double q = q_fast(mapproj_detail::fast_sin(phi), r.e, r.e2);
+    const double q = q_fast(fast_math::fast_sin(phi), r.e, r.e2);
     const double rho = r.a * std::sqrt(std::fmax(0.0, r.C - r.n * q)) / r.n;
     const double theta = r.n * (lon * map_deg_to_rad - r.lon0);
     double st, ct;
-    mapproj_detail::fast_sincos(theta, st, ct);
+    fast_math::fast_sincos(theta, st, ct);
     const double px = rho * st;
     const double py = r.rho0 - rho * ct;
     if (!std::isfinite(px) || !std::isfinite(py)) return albers_refused;
@@ -126,12 +126,12 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     if (!std::isfinite(x) || !std::isfinite(y)) return albers_refused;
     const double d = r.rho0 - y;
     const double k = r.n < 0 ? -1.0 : 1.0;
-    const double theta = mapproj_detail::fast_atan2(k * x, k * d);
+    const double theta = fast_math::fast_atan2(k * x, k * d);
     const double rho = std::sqrt(x * x + d * d);
     const double rn = rho * r.n / r.a;
     const double q = (r.C - rn * rn) / r.n;
     if (!std::isfinite(q) || q > 2.0 || q < -2.0) return albers_refused;
-    double phi = mapproj_detail::fast_asin(q / 2.0);
+    double phi = fast_math::fast_asin(q / 2.0);
     // q carries the rounding of its two terms, C / n and (rho n / a)^2 / n:
     // within a few units of their last place of the pole value it is the
     // pole (the image of a pole lands a hair either side of it).
@@ -147,7 +147,7 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
         const double qe = q / (1.0 - r.e2);
         for (int i = 0; i < max_updates; ++i) {
             double s, c;
-            mapproj_detail::fast_sincos(phi, s, c);
+            fast_math::fast_sincos(phi, s, c);
             if (c == 0) break;
             const double v = r.e2 * s * s;
             const double w = 1.0 - v;

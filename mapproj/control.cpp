@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "mapproj/mapproj.h"
-#include "mapproj/fast_math.h"
+#include "pc/fast_math.h"
 #include "mapproj/projection_math.h"
 
 control cc;
@@ -37,6 +37,8 @@ int16_t map_type_row(char letter)
 }
 
 namespace mapproj_detail {
+
+using namespace fast_math;
 
 namespace {
 

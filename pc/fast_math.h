@@ -1,9 +1,9 @@
-// Internal: short forms of the trigonometric functions for the projections'
-// inner loops. Each agrees with the standard
-// library to a few units of the last place over the ranges the projections
-// use (small tables of exact values and series truncated far below
-// rounding) and hands anything outside those ranges, or not finite, to the
-// standard library.
+// Short forms of the trigonometric functions for the projections' inner
+// loops (header only, shared by the map library and the georeferencer).
+// Each agrees with the standard library to a few units of the last place
+// over the ranges the projections use (small tables of exact values and
+// series truncated far below rounding) and hands anything outside those
+// ranges, or not finite, to the standard library.
 #pragma once
 
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <cstring>
 
 // The inner loops call these once or twice a point; they are always inlined.
-#define MAPPROJ_FAST inline __attribute__((always_inline))
+#define FAST_MATH_INLINE inline __attribute__((always_inline))
 
-namespace mapproj_detail {
+namespace fast_math {
 
 namespace fast_detail {
 
@@ -75,14 +75,14 @@ constexpr tables make_tables()
 }
 inline constexpr tables table = make_tables();
 
-MAPPROJ_FAST uint64_t bits_of(double x)
+FAST_MATH_INLINE uint64_t bits_of(double x)
 {
     uint64_t b;
     std::memcpy(&b, &x, sizeof b);
     return b;
 }
 
-MAPPROJ_FAST double from_bits(uint64_t b)
+FAST_MATH_INLINE double from_bits(uint64_t b)
 {
     double x;
     std::memcpy(&x, &b, sizeof x);
@@ -90,7 +90,7 @@ MAPPROJ_FAST double from_bits(uint64_t b)
 }
 
 // atan r for |r| <= 1/128: Taylor series, first omitted term below 1e-18 of r.
-MAPPROJ_FAST double atan_small(double r)
+FAST_MATH_INLINE double atan_small(double r)
 {
     const double t = r * r;
     return r + r * (t * (-0.3333333333333333 + t * (0.2 - t * 0.14285714285714285)));
@@ -99,7 +99,7 @@ MAPPROJ_FAST double atan_small(double r)
 }  // namespace fast_detail
 
 // sin x and cos x.
-MAPPROJ_FAST void fast_sincos(double x, double& s, double& c)
+FAST_MATH_INLINE void fast_sincos(double x, double& s, double& c)
 {
     using namespace fast_detail;
     // Zero too, so that the sine keeps the sign of a zero argument.
@@ -132,21 +132,21 @@ MAPPROJ_FAST void fast_sincos(double x, double& s, double& c)
     c = from_bits(((bb & ~odd) | (ab & odd)) ^ (((bits + 64) & 128) << 56));
 }
 
-MAPPROJ_FAST double fast_sin(double x)
+FAST_MATH_INLINE double fast_sin(double x)
 {
     double s, c;
     fast_sincos(x, s, c);
     return s;
 }
 
-MAPPROJ_FAST double fast_cos(double x)
+FAST_MATH_INLINE double fast_cos(double x)
 {
     double s, c;
     fast_sincos(x, s, c);
     return c;
 }
 
-MAPPROJ_FAST double fast_tan(double x)
+FAST_MATH_INLINE double fast_tan(double x)
 {
     double s, c;
     fast_sincos(x, s, c);
@@ -154,7 +154,7 @@ MAPPROJ_FAST double fast_tan(double x)
 }
 
 // atan2(y, x), signs and quadrants as the standard library gives them.
-MAPPROJ_FAST double fast_atan2(double y, double x)
+FAST_MATH_INLINE double fast_atan2(double y, double x)
 {
     using namespace fast_detail;
     const double ax = std::fabs(x), ay = std::fabs(y);
@@ -179,15 +179,15 @@ MAPPROJ_FAST double fast_atan2(double y, double x)
     return from_bits(bits_of(a2) | (bits_of(y) & 0x8000000000000000ULL));
 }
 
-MAPPROJ_FAST double fast_atan(double x) { return fast_atan2(x, 1.0); }
+FAST_MATH_INLINE double fast_atan(double x) { return fast_atan2(x, 1.0); }
 
 // asin x for |x| <= 1, as the angle whose cosine is sqrt((1 - x)(1 + x)).
-MAPPROJ_FAST double fast_asin(double x)
+FAST_MATH_INLINE double fast_asin(double x)
 {
     if (!(std::fabs(x) <= 1.0)) return std::asin(x);
     return fast_atan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
 }
 
-}  // namespace mapproj_detail
+}  // namespace fast_math
 
-#undef MAPPROJ_FAST
+#undef FAST_MATH_INLINE

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "mapproj/fast_math.h"
+#include "pc/fast_math.h"
 
-using namespace mapproj_detail;
+using namespace fast_math;
 
 namespace {
 
