@@ -13,8 +13,8 @@ namespace {
 
 constexpr double k = deg_to_rad;
 
-// A record as the dialogue leaves it for the typed values (degrees).
-projection_constants set_up(char key, double R, std::vector<double> v)
+// A record holding the typed values (degrees) in the dialogue's fields.
+projection_constants typed(char key, double R, const std::vector<double>& v)
 {
     projection_constants c;
     c.proj = key;
@@ -70,6 +70,13 @@ projection_constants set_up(char key, double R, std::vector<double> v)
         c.lon[0] = at(1);
         break;
     }
+    return c;
+}
+
+// A record as the dialogue leaves it for the typed values (degrees).
+projection_constants set_up(char key, double R, std::vector<double> v)
+{
+    projection_constants c = typed(key, R, v);
     double R0 = c.R;
     setup_result r = derive_constants(c);
     EXPECT_GE(r.index, 0) << key << (r.reason ? r.reason : "");
@@ -213,41 +220,9 @@ TEST(projection_set_up, refuses_singular_constants)
         {'p', {-90, 0}},
     };
     for (const auto& rc : cases) {
-        projection_constants c;
-        c.proj = rc.key;
-        c.R = earth_radius_km;
-        auto at = [&](size_t i) { return i < rc.params.size() ? rc.params[i] : 0.0; };
-        switch (rc.key) {
-        case 'o':
-            c.lat[1] = at(0);
-            c.lon[1] = at(1);
-            c.lat[2] = at(2);
-            c.lon[2] = at(3);
-            break;
-        case 'V':
-        case 'P':
-            c.lat[1] = at(0);
-            c.lon[0] = at(1);
-            c.h = at(2);
-            break;
-        case 'a':
-        case 'l':
-            c.lat[0] = at(0);
-            c.lon[0] = at(1);
-            c.lat[1] = at(2);
-            c.lat[2] = at(3);
-            break;
-        case 'p':
-            c.lat[0] = at(0);
-            c.lon[0] = at(1);
-            break;
-        default:
-            c.lat[1] = at(0);
-            c.lon[0] = at(1);
-            break;
-        }
+        projection_constants c = typed(rc.key, earth_radius_km, rc.params);
         setup_result r = derive_constants(c);
-        EXPECT_EQ(r.index, -1) << rc.key << " " << at(0) << " " << at(2);
+        EXPECT_EQ(r.index, -1) << rc.key << " " << ::testing::PrintToString(rc.params);
         EXPECT_NE(r.reason, nullptr);
     }
 }
