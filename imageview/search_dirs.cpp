@@ -160,11 +160,7 @@ bool stamp_in_dirs(const char* name, file_stamp& out)
     return false;
 }
 
-bool read_as_text(const file_stamp& s)
-{
-    return std::any_of(text_files_read.begin(), text_files_read.end(),
-                       [&](const file_stamp& t) { return same_file(s, t); });
-}
+bool read_as_text(const file_stamp& s) { return in_list(s, text_files_read); }
 
 std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep)
 {
@@ -173,9 +169,7 @@ std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>
         if (vpc::dos_host_path(path, true).empty()) continue;  // no such directory: the open would fail
         file_stamp s;
         if (vpc::dos_stamp_of(path, s)) {
-            if (read_as_text(s) ||
-                std::any_of(keep.begin(), keep.end(), [&](const file_stamp& k) { return same_file(s, k); }))
-                return nullptr;
+            if (read_as_text(s) || in_list(s, keep)) return nullptr;
         }
         if (std::FILE* f = vpc::dos_fopen(path, "wb")) {
             set_field(last_file_name, own);

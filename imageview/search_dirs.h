@@ -4,6 +4,7 @@
 // names (drives, '\', any case), opened through the virtual PC.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,6 +55,11 @@ std::FILE* open_in_dirs_rb(const char* name);
 // Identity (device and inode) and modification time of a file.
 using file_stamp = vpc::dos_stamp;
 inline bool same_file(const file_stamp& a, const file_stamp& b) { return a.device == b.device && a.inode == b.inode; }
+// Whether a file of this identity is in the list.
+inline bool in_list(const file_stamp& s, const std::vector<file_stamp>& list)
+{
+    return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
+}
 
 // The stamp of an open file; false when it has none.
 bool stamp_of(std::FILE* f, file_stamp& out);

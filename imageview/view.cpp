@@ -56,11 +56,6 @@ void map_16_colours(uint8_t* row, int32_t n, const image_label& label)
 
 int64_t header_of(const image_label& label) { return label.header_bytes > 0 ? label.header_bytes : 0; }
 
-bool in_list(const file_stamp& s, const std::vector<file_stamp>& list)
-{
-    return std::any_of(list.begin(), list.end(), [&](const file_stamp& k) { return same_file(s, k); });
-}
-
 void add_stamp_of(const char* name, std::vector<file_stamp>& list)
 {
     file_stamp s;
