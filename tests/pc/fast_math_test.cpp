@@ -1,6 +1,6 @@
-// The short trigonometric forms against the standard library: a few units
-// of the last place over the ranges the projections use, exact hand-overs
-// outside them, and the signs and quadrants of atan2.
+// The short forms against the standard library: a few units of the last
+// place over the ranges the projections use, exact hand-overs outside
+// them, and the signs and quadrants of atan2.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +73,41 @@ TEST(fast_math, edges_match_the_standard_library)
         EXPECT_TRUE(c == ec || (std::isnan(c) && std::isnan(ec))) << x;
         EXPECT_EQ(std::signbit(s), std::signbit(es)) << x;
     }
+}
+
+TEST(fast_math, exp_and_log_agree_with_the_standard_library)
+{
+    double worst_exp = 0, worst_log = 0;
+    // Every table entry and both ends of each, near 1 from both sides, and
+    // magnitudes from the smallest normal number to the largest.
+    for (double x = -707.9; x <= 707.9; x += 0.0013) worst_exp = std::fmax(worst_exp, ulps(fast_exp(x), std::exp(x)));
+    for (double x = 0.5; x <= 2.0; x += 1.0 / 4099.0) worst_log = std::fmax(worst_log, ulps(fast_log(x), std::log(x)));
+    for (double d = 1e-16; d < 0.1; d *= 1.37) {
+        worst_log = std::fmax(worst_log, ulps(fast_log(1.0 + d), std::log(1.0 + d)));
+        worst_log = std::fmax(worst_log, ulps(fast_log(1.0 - d), std::log(1.0 - d)));
+        worst_exp = std::fmax(worst_exp, ulps(fast_exp(d), std::exp(d)));
+        worst_exp = std::fmax(worst_exp, ulps(fast_exp(-d), std::exp(-d)));
+    }
+    for (double x = 2.3e-308; x < 1e308; x *= 1.0137) worst_log = std::fmax(worst_log, ulps(fast_log(x), std::log(x)));
+    EXPECT_LE(worst_exp, 2);
+    EXPECT_LE(worst_log, 2);
+    // The exact values.
+    EXPECT_EQ(fast_log(1.0), 0.0);
+    EXPECT_EQ(fast_exp(0.0), 1.0);
+    for (int e = -1000; e <= 1000; e += 7) EXPECT_LE(ulps(fast_log(std::ldexp(1.0, e)), e * std::log(2.0)), 1) << e;
+}
+
+TEST(fast_math, exp_and_log_hand_over_outside_their_ranges)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (double x : {708.0, 709.7, 710.0, -708.0, -745.0, -800.0, inf, -inf, nan})
+        EXPECT_TRUE(same(fast_exp(x), std::exp(x))) << x;
+    for (double x : {0.0, -0.0, -1.0, 1e-310, 4.9e-324, inf, -inf, nan})
+        EXPECT_TRUE(same(fast_log(x), std::log(x))) << x;
+    EXPECT_EQ(fast_log(std::numeric_limits<double>::max()), std::log(std::numeric_limits<double>::max()));
+    EXPECT_EQ(fast_log(std::numeric_limits<double>::min()), std::log(std::numeric_limits<double>::min()));
 }
 
 }  // namespace
