@@ -63,11 +63,15 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
 {
     const auto near = [](double x, double y) { return std::fabs(x) <= near_limit && std::fabs(y) <= near_limit; };
     constexpr int32_t block = 256;
-    double xs[block], ys[block];
+    double lats[block], lons[block], xs[block], ys[block];
     int16_t run[2 * block], before[2];
     for (int32_t first = 0; first < n; first += block) {
         const int32_t m = std::min(n - first, block);
-        for (int32_t k = 0; k < m; ++k) project(points[first + k], dlat, dlon, xs[k], ys[k]);
+        for (int32_t k = 0; k < m; ++k) {
+            lats[k] = double(points[first + k].lat) + dlat;
+            lons[k] = double(points[first + k].lon) + dlon;
+        }
+        cc_ll2xy_block(lats, lons, m, xs, ys, nullptr);
         int32_t in_run = 0;
         bool joined = false;  // the run's first point has a line from the point before
         const auto draw_run = [&] {

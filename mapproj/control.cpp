@@ -137,7 +137,7 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
             y = map_coord_limit;
             outside = true;
         } else {
-            const double t = std::tan(lat * half_rad + quarter_pi);
+            const double t = fast_tan(lat * half_rad + quarter_pi);
             if (t > 0 && std::isfinite(t)) {
                 y = std::log(t) * c.scale * -57.29577954572424;
             } else {
@@ -383,9 +383,11 @@ int16_t set_map_control(char type, const map_params* params)
     return map_ok;
 }
 
-int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
+namespace {
+
+// One point of cc_ll2xy once the projection has been asked for.
+inline int16_t ll2xy_set(double* x, double* y, double lat, double lon)
 {
-    if (cc.type == 0) enter_projection();
     if (cc.type == 0) {
         *x = *y = 0;
         return map_unset;
@@ -399,6 +401,23 @@ int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
     *x = bound_coord(px - cc.x0, outside);
     *y = bound_coord(py - cc.y0, outside);
     return outside ? map_outside : map_ok;
+}
+
+}  // namespace
+
+int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
+{
+    if (cc.type == 0) enter_projection();
+    return ll2xy_set(x, y, lat, lon);
+}
+
+void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, double* y, int16_t* codes)
+{
+    if (cc.type == 0) enter_projection();
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t code = ll2xy_set(&x[i], &y[i], lat[i], lon[i]);
+        if (codes) codes[i] = code;
+    }
 }
 
 int16_t cc_xy2ll(double x, double y, double* lat, double* lon)

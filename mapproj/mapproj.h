@@ -129,6 +129,9 @@ int16_t set_map_control(char type, const map_params* params);
 // cc is unset. map_ok, map_unset, map_outside or map_bad_input; the outputs
 // are always written and always finite.
 int16_t cc_ll2xy(double* x, double* y, double lat, double lon);
+// cc_ll2xy for n points at once, each result exactly cc_ll2xy's; `codes`
+// (may be null) receives each point's code.
+void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, double* y, int16_t* codes);
 // Window pixels to latitude/longitude (degrees); the same codes.
 int16_t cc_xy2ll(double x, double y, double* lat, double* lon);
 

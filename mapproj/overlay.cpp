@@ -45,12 +45,22 @@ bool in_label_area(double x, double y)
     return x > w.x + 15 && x < w.x + w.w - 16 && y > w.y + 10 && y < w.y + w.h - 11;
 }
 
+// The pixel of a line's end, truncated. An end within a ten-millionth of a
+// pixel of a whole one is taken as that one: the ends of the net's lines
+// are the window's edges carried to latitude and longitude and back, which
+// come back off by a unit of the last place either way.
+int16_t end_pixel(double v)
+{
+    const double whole = std::round(v);
+    if (std::fabs(whole - v) <= 1e-7) v = whole;
+    return int16_t(std::trunc(v));
+}
+
 // A line between two projected positions, truncated to pixels.
 void line_between(double x1, double y1, double x2, double y2, int16_t colour)
 {
     if (!clip_segment(x1, y1, x2, y2, -pixel_clip, -pixel_clip, pixel_clip, pixel_clip)) return;
-    draw_window_line(overlay_page, int16_t(std::trunc(x1)), int16_t(std::trunc(y1)), int16_t(std::trunc(x2)),
-                     int16_t(std::trunc(y2)), colour);
+    draw_window_line(overlay_page, end_pixel(x1), end_pixel(y1), end_pixel(x2), end_pixel(y2), colour);
 }
 
 struct point {

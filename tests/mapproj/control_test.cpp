@@ -543,4 +543,37 @@ TEST_F(projection, a_sweep_of_every_pixel_and_point_stays_finite)
     }
 }
 
+// The block form hands back exactly what point-by-point conversion does,
+// codes included, over the same sweep with the poles, the date line and
+// values that are not finite mixed in.
+TEST_F(projection, block_conversion_is_point_by_point_conversion)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> lats, lons;
+    for (double lat = -100; lat <= 100; lat += 2.5)
+        for (double lon = -400; lon <= 400; lon += 7.3) {
+            lats.push_back(lat);
+            lons.push_back(lon);
+        }
+    for (double lat : {-90.0, 90.0, 89.9999999, -89.9999999, 0.0, nan, 45.0})
+        for (double lon : {-180.0, 180.0, 0.0, 1e300, nan}) {
+            lats.push_back(lat);
+            lons.push_back(lon);
+        }
+    const size_t n = lats.size();
+    for (const setup_case& sc : cases) {
+        SCOPED_TRACE(sc.label);
+        setup_or_fail(sc.type, sc.p);
+        std::vector<double> x(n), y(n);
+        std::vector<int16_t> codes(n);
+        cc_ll2xy_block(lats.data(), lons.data(), int32_t(n), x.data(), y.data(), codes.data());
+        for (size_t i = 0; i < n; ++i) {
+            double px = nan, py = nan;
+            ASSERT_EQ(cc_ll2xy(&px, &py, lats[i], lons[i]), codes[i]) << lats[i] << " " << lons[i];
+            ASSERT_EQ(px, x[i]) << lats[i] << " " << lons[i];
+            ASSERT_EQ(py, y[i]) << lats[i] << " " << lons[i];
+        }
+    }
+}
+
 }  // namespace
