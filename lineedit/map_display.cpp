@@ -133,7 +133,7 @@ int16_t to_pixel(double v)
 {
     if (!(v > -32768.0)) return -32768;  // NaN included
     if (v > 32767.0) return 32767;
-    return int16_t(std::trunc(v));
+    return int16_t(v);  // towards zero
 }
 
 void plot_edge(double x0, double y0, double x1, double y1, int16_t colour)

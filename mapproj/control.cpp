@@ -4,6 +4,7 @@
 
 #include "mapproj/mapproj.h"
 #include "pc/fast_math.h"
+#include "mapproj/mercator_kernel.h"
 #include "mapproj/projection_math.h"
 
 control cc;
@@ -104,6 +105,27 @@ double fold_lon(double lon, double hi, double lo)
     return lon;
 }
 
+// The Mercator's position from the latitude's log tangent (NaN: it has
+// none); true when the point lies outside.
+inline bool mercator_position(const control& c, double lat, double dl, double log_t, double& x, double& y)
+{
+    x = dl * c.scale;
+    if (lat >= 90.0) {
+        y = -map_coord_limit;
+        return true;
+    }
+    if (lat <= -90.0) {
+        y = map_coord_limit;
+        return true;
+    }
+    if (std::isfinite(log_t)) {
+        y = log_t * c.scale * -57.29577954572424;
+        return false;
+    }
+    y = lat > 0 ? -map_coord_limit : map_coord_limit;
+    return true;
+}
+
 bool project(const control& c, double lat, double lon, double& x, double& y)
 {
     bool outside = false;
@@ -128,24 +150,7 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
         x = dl * c.scale2;
         y = (c.lat1 - lat) * c.scale;
         break;
-    case 'm':
-        x = dl * c.scale;
-        if (lat >= 90.0) {
-            y = -map_coord_limit;
-            outside = true;
-        } else if (lat <= -90.0) {
-            y = map_coord_limit;
-            outside = true;
-        } else {
-            const double t = fast_tan(lat * half_rad + quarter_pi);
-            if (t > 0 && std::isfinite(t)) {
-                y = std::log(t) * c.scale * -57.29577954572424;
-            } else {
-                y = lat > 0 ? -map_coord_limit : map_coord_limit;
-                outside = true;
-            }
-        }
-        break;
+    case 'm': outside = mercator_position(c, lat, dl, mercator_log_tan(lat), x, y); break;
     case 'l':
     case 'a': {
         const double s = sign_of_clat(c);
@@ -385,10 +390,14 @@ int16_t set_map_control(char type, const map_params* params)
 
 namespace {
 
-// One point of cc_ll2xy once the projection has been asked for.
-inline int16_t ll2xy_set(double* x, double* y, double lat, double lon)
+// One point of cc_ll2xy once the projection has been asked for, with the
+// record c and its fold bounds; `to_map` projects a finite, folded point
+// like project().
+template <typename Project>
+inline int16_t ll2xy_set(const control& c, double hi, double lo, double* x, double* y, double lat, double lon,
+                         Project to_map)
 {
-    if (cc.type == 0) {
+    if (c.type == 0) {
         *x = *y = 0;
         return map_unset;
     }
@@ -397,9 +406,9 @@ inline int16_t ll2xy_set(double* x, double* y, double lat, double lon)
         return map_bad_input;
     }
     double px = 0, py = 0;
-    bool outside = !project(cc, lat, fold_lon(lon, lon_max, lon_min), px, py);
-    *x = bound_coord(px - cc.x0, outside);
-    *y = bound_coord(py - cc.y0, outside);
+    bool outside = !to_map(lat, fold_lon(lon, hi, lo), px, py);
+    *x = bound_coord(px - c.x0, outside);
+    *y = bound_coord(py - c.y0, outside);
     return outside ? map_outside : map_ok;
 }
 
@@ -408,15 +417,40 @@ inline int16_t ll2xy_set(double* x, double* y, double lat, double lon)
 int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
 {
     if (cc.type == 0) enter_projection();
-    return ll2xy_set(x, y, lat, lon);
+    return ll2xy_set(cc, lon_max, lon_min, x, y, lat, lon,
+                     [](double la, double lo, double& px, double& py) { return project(cc, la, lo, px, py); });
 }
 
 void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, double* y, int16_t* codes)
 {
     if (cc.type == 0) enter_projection();
-    for (int32_t i = 0; i < n; ++i) {
-        const int16_t code = ll2xy_set(&x[i], &y[i], lat[i], lon[i]);
-        if (codes) codes[i] = code;
+    // Copies, so that the stores of the results cannot be taken to change them.
+    const control c = cc;
+    const double hi = lon_max, lo = lon_min;
+    if (c.type != 'm') {
+        for (int32_t i = 0; i < n; ++i) {
+            const int16_t code =
+                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i],
+                          [&](double la, double lg, double& px, double& py) { return project(c, la, lg, px, py); });
+            if (codes) codes[i] = code;
+        }
+        return;
+    }
+    // The Mercator's log tangents a block at a time, then each point as
+    // project() takes it.
+    constexpr int32_t chunk = 256;
+    double log_t[chunk];
+    for (int32_t first = 0; first < n; first += chunk) {
+        const int32_t m = n - first < chunk ? n - first : chunk;
+        mercator_log_tan_block(lat + first, m, log_t);
+        for (int32_t k = 0; k < m; ++k) {
+            const int32_t i = first + k;
+            const int16_t code =
+                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& px, double& py) {
+                    return !mercator_position(c, la, lg - c.lon0, log_t[k], px, py);
+                });
+            if (codes) codes[i] = code;
+        }
     }
 }
 
