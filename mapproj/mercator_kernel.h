@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/fast_math.h"
+
 #define MERCATOR_INLINE inline __attribute__((always_inline))
 
 // The vector helpers below are always inlined, so their values never pass
@@ -22,21 +24,11 @@ using mercator_u8 = uint64_t __attribute__((vector_size(64)));
 namespace mercator_lanes {
 
 // Bit views and masks of a double or a vector of eight.
-MERCATOR_INLINE uint64_t bits(double x)
-{
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-MERCATOR_INLINE double value(uint64_t b)
-{
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+using fast_math::fast_detail::bits_of;
+using fast_math::fast_detail::from_bits;
 MERCATOR_INLINE uint64_t mask(bool b) { return 0 - uint64_t(b); }
-MERCATOR_INLINE mercator_u8 bits(mercator_v8 x) { return mercator_u8(x); }
-MERCATOR_INLINE mercator_v8 value(mercator_u8 b) { return mercator_v8(b); }
+MERCATOR_INLINE mercator_u8 bits_of(mercator_v8 x) { return mercator_u8(x); }
+MERCATOR_INLINE mercator_v8 from_bits(mercator_u8 b) { return mercator_v8(b); }
 template <typename M>
 MERCATOR_INLINE mercator_u8 mask(M m)
 {
@@ -57,7 +49,7 @@ MERCATOR_INLINE void mercator_log_tan(const V& lat, V& out)
     constexpr double half_rad = 0.008726646255, quarter_pi = 0.7853981;
     const V u = lat * half_rad + quarter_pi;
     const auto past = mask(u > 0.7853981633974483);
-    const V w = value((bits(u) & ~past) | (bits((1.5707963267948966 - u) + 6.123233995736766e-17) & past));
+    const V w = from_bits((bits_of(u) & ~past) | (bits_of((1.5707963267948966 - u) + 6.123233995736766e-17) & past));
     const V w2 = w * w;
     const V s =
         w +
@@ -76,12 +68,13 @@ MERCATOR_INLINE void mercator_log_tan(const V& lat, V& out)
                                              w2 * (1.0 / 479001600 + w2 * (-1.0 / 87178291200 +
                                                                            w2 * (1.0 / 20922789888000 +
                                                                                  w2 * (-1.0 / 6402373705728000)))))))));
-    const V t = value((bits(s) & ~past) | (bits(c) & past)) / value((bits(c) & ~past) | (bits(s) & past));
+    const V t =
+        from_bits((bits_of(s) & ~past) | (bits_of(c) & past)) / from_bits((bits_of(c) & ~past) | (bits_of(s) & past));
     // t = 2^e m; the exponent as a double from its bits.
-    const auto b = bits(t);
+    const auto b = bits_of(t);
     const auto upper = (b >> 51) & 1;
-    const V e = value(((b >> 52) & 0x7FF) + upper + 0x4330000000000000ULL) - (4503599627370496.0 + 1023.0);
-    const V m = value((b & 0x000FFFFFFFFFFFFFULL) | ((1023 - upper) << 52));
+    const V e = from_bits(((b >> 52) & 0x7FF) + upper + 0x4330000000000000ULL) - (4503599627370496.0 + 1023.0);
+    const V m = from_bits((b & 0x000FFFFFFFFFFFFFULL) | ((1023 - upper) << 52));
     const V f = (m - 1.0) / (m + 1.0);
     const V f2 = f * f;
     const V p =
@@ -100,7 +93,7 @@ MERCATOR_INLINE void mercator_log_tan(const V& lat, V& out)
     const V log_t = e * ln2_hi + (twof + (e * ln2_lo + twof * p));
     // Not positive, not finite or not normal: NaN.
     const auto good = mask(t >= 2.2250738585072014e-308) & mask(t <= 1.7976931348623157e308);
-    out = value((bits(log_t) & good) | (bits(V{} + __builtin_nan("")) & ~good));
+    out = from_bits((bits_of(log_t) & good) | (bits_of(V{} + __builtin_nan("")) & ~good));
 }
 
 inline double mercator_log_tan(double lat)
