@@ -81,19 +81,39 @@ void write_dataset(const fs::path& d, const char* name, int count)
 
 constexpr int big_segments = 10000;
 
+// A directory of our own in the temporary directory, removed with all it
+// holds when the program ends.
+struct scratch_dir {
+    fs::path path;
+    scratch_dir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "bench_lineedit_XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~scratch_dir()
+    {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
 // The datasets "many" (2,000 segments) and "big" (10,000).
 const fs::path& dataset_dir()
 {
-    static const fs::path dir = [] {
-        char tmpl[] = "/tmp/bench_lineedit_XXXXXX";
-        fs::path d = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path();
-        write_dataset(d, "many", segments);
-        write_dataset(d, "big", big_segments);
-        setenv("VPC_DRIVE_C", d.c_str(), 1);
+    static const scratch_dir dir;
+    static const bool written = [] {
+        if (dir.path.empty()) {
+            std::fprintf(stderr, "bench_lineedit: no temporary directory could be made\n");
+            std::exit(1);
+        }
+        write_dataset(dir.path, "many", segments);
+        write_dataset(dir.path, "big", big_segments);
+        setenv("VPC_DRIVE_C", dir.path.c_str(), 1);
         vpc::dev::dos_reset_from_settings();
-        return d;
+        return true;
     }();
-    return dir;
+    (void)written;
+    return dir.path;
 }
 
 void plot_many(benchmark::State& state, char mode)
