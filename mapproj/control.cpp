@@ -88,6 +88,7 @@ bool clamp_lat(double& lat)
 
 double bound_coord(double v, bool& outside)
 {
+    if (std::fabs(v) <= map_coord_limit) return v;  // the common case in one test
     if (std::isnan(v)) {
         outside = true;
         return 0.0;
@@ -412,7 +413,7 @@ __attribute__((flatten)) int16_t cc_ll2xy(double* x, double* y, double lat, doub
         *x = *y = 0;
         return map_unset;
     }
-    if (!std::isfinite(lat) || !std::isfinite(lon)) {
+    if (!std::isfinite(lat) | !std::isfinite(lon)) {  // one test for both
         *x = *y = 0;
         return map_bad_input;
     }
@@ -430,7 +431,7 @@ __attribute__((flatten)) int16_t cc_xy2ll(double x, double y, double* lat, doubl
         *lat = *lon = 0;
         return map_unset;
     }
-    if (!std::isfinite(x) || !std::isfinite(y)) {
+    if (!std::isfinite(x) | !std::isfinite(y)) {  // one test for both
         *lat = *lon = 0;
         return map_bad_input;
     }
