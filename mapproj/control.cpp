@@ -232,8 +232,9 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
             // magnifies every rounding, and the original order keeps the
             // last places (as it does where (F scale)^2 could overflow).
             const double fs = c.F * c.scale;
-            const double t = std::fabs(c.n) >= flat_cone && fs < 1e150 ? std::exp(0.5 * std::log(fs * fs / rho2) / c.n)
-                                                                       : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
+            const double t = std::fabs(c.n) >= flat_cone && fs < 1e150
+                                 ? std::exp(std::log(fs * fs / rho2) * (0.5 / c.n))
+                                 : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
             lat = (2.0 * fast_atan(t) - half_pi_held) * s * map_rad_to_deg;
         } else {
             // arg = (C - (n rho / scale)^2) / 2n, the sine of the latitude,
