@@ -145,9 +145,10 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     } else {
         const bool series = r.e >= 1e-12 && r.e <= series_e;
         const double qe = q / (1.0 - r.e2);
+        // The first update starts from the sine q / 2 and its cosine.
+        double s = q / 2.0, c = std::sqrt((1.0 - s) * (1.0 + s));
         for (int i = 0; i < max_updates; ++i) {
-            double s, c;
-            fast_math::fast_sincos(phi, s, c);
+            if (i > 0) fast_math::fast_sincos(phi, s, c);
             if (c == 0) break;
             const double v = r.e2 * s * s;
             const double w = 1.0 - v;

@@ -55,6 +55,12 @@ constexpr double far_radius = 1.0e15;
 // How many units of the last place of a conic inverse's terms still count
 // as the pole.
 constexpr double pole_ulps = 4.0;
+// Below this magnitude of the cone constant the conic inverses keep the
+// standard functions.
+constexpr double flat_cone = 1e-2;
+// Beyond this magnitude the sine of an Albers inverse's latitude counts as
+// near the pole (within 0.08 degrees).
+constexpr double pole_band = 1.0 - 1e-6;
 
 double sign_of_clat(const control& c) { return c.clat < 0 ? -1.0 : 1.0; }
 
@@ -83,6 +89,7 @@ bool clamp_lat(double& lat)
 
 double bound_coord(double v, bool& outside)
 {
+    if (std::fabs(v) <= map_coord_limit) return v;  // the common case in one test
     if (std::isnan(v)) {
         outside = true;
         return 0.0;
@@ -222,22 +229,37 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         const double s = sign_of_clat(c);
         const double d = c.rho0 + s * Y;
         const double k = c.n < 0 ? -1.0 : 1.0;
-        const double rho = std::sqrt(d * d + X * X);
+        const double rho2 = d * d + X * X;
         const double th = fast_atan2(k * X, k * d);
         if (c.type == 'l') {
-            const double t = std::exp(std::log(c.F * c.scale / rho) / c.n);  // (F scale / rho)^(1/n)
-            lat = (2.0 * fast_atan(t) - half_pi_held) / s * map_rad_to_deg;
+            // t = (F scale / rho)^(1/n), from rho^2 without its root. The
+            // logarithm is divided by n: for a cone close to flat that
+            // magnifies every rounding, and the original order keeps the
+            // last places (as it does where (F scale)^2 could overflow).
+            const double fs = c.F * c.scale;
+            const double t = std::fabs(c.n) >= flat_cone && fs < 1e150
+                                 ? std::exp(std::log(fs * fs / rho2) * (0.5 / c.n))
+                                 : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
+            lat = (2.0 * fast_atan(t) - half_pi_held) * s * map_rad_to_deg;
         } else {
-            const double r = c.n * rho / c.scale;
-            double arg = (c.C - r * r) / (2.0 * c.n);
-            // The image of a pole lands a few units of the last place of
-            // arg's terms either side of +-1: that is the pole.
-            const double slack =
-                pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(c.C) + r * r) / std::fabs(2.0 * c.n);
-            if (arg > 1.0 + slack || arg < -1.0 - slack) outside = true;
-            if (arg >= 1.0 - slack) arg = 1.0;
-            if (arg <= -1.0 + slack) arg = -1.0;
-            lat = fast_asin(arg) / s * map_rad_to_deg;
+            // arg = (C - (n rho / scale)^2) / 2n, the sine of the latitude,
+            // straight from rho^2 with the constants' quotients.
+            double arg = c.C / (2.0 * c.n) - rho2 * (c.n / (2.0 * c.scale * c.scale));
+            if (!(std::fabs(arg) < pole_band) || std::fabs(c.n) < flat_cone || !(c.scale < 1e150)) {
+                // Near the poles, on a flat cone and where scale^2 could
+                // overflow arg in the original order of operations, which
+                // decides the pole.
+                const double r = c.n * std::sqrt(rho2) / c.scale;
+                arg = (c.C - r * r) / (2.0 * c.n);
+                // The image of a pole lands a few units of the last place of
+                // arg's terms either side of +-1: that is the pole.
+                const double slack = pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(c.C) + r * r) /
+                                     std::fabs(2.0 * c.n);
+                if (arg > 1.0 + slack || arg < -1.0 - slack) outside = true;
+                if (arg >= 1.0 - slack) arg = 1.0;
+                if (arg <= -1.0 + slack) arg = -1.0;
+            }
+            lat = fast_asin(arg) * s * map_rad_to_deg;  // s is +-1: the same as dividing
         }
         // Past the ends of the cone's sector.
         if (std::fabs(th) > std::fabs(c.n) * 3.14159265358979 + 1e-12) outside = true;
@@ -401,7 +423,7 @@ inline int16_t ll2xy_set(const control& c, double hi, double lo, double* x, doub
         *x = *y = 0;
         return map_unset;
     }
-    if (!std::isfinite(lat) || !std::isfinite(lon)) {
+    if (!std::isfinite(lat) | !std::isfinite(lon)) {  // one test for both
         *x = *y = 0;
         return map_bad_input;
     }
@@ -414,14 +436,17 @@ inline int16_t ll2xy_set(const control& c, double hi, double lo, double* x, doub
 
 }  // namespace
 
-int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
+// Both conversions take the projection maths inline: a stream of points
+// pays no calls.
+__attribute__((flatten)) int16_t cc_ll2xy(double* x, double* y, double lat, double lon)
 {
     if (cc.type == 0) enter_projection();
     return ll2xy_set(cc, lon_max, lon_min, x, y, lat, lon,
                      [](double la, double lo, double& px, double& py) { return project(cc, la, lo, px, py); });
 }
 
-void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, double* y, int16_t* codes)
+__attribute__((flatten)) void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, double* y,
+                                             int16_t* codes)
 {
     if (cc.type == 0) enter_projection();
     // Copies, so that the stores of the results cannot be taken to change them.
@@ -454,14 +479,14 @@ void cc_ll2xy_block(const double* lat, const double* lon, int32_t n, double* x, 
     }
 }
 
-int16_t cc_xy2ll(double x, double y, double* lat, double* lon)
+__attribute__((flatten)) int16_t cc_xy2ll(double x, double y, double* lat, double* lon)
 {
     if (cc.type == 0) enter_projection();
     if (cc.type == 0) {
         *lat = *lon = 0;
         return map_unset;
     }
-    if (!std::isfinite(x) || !std::isfinite(y)) {
+    if (!std::isfinite(x) | !std::isfinite(y)) {  // one test for both
         *lat = *lon = 0;
         return map_bad_input;
     }
