@@ -77,15 +77,28 @@ void set_view(int index)
     set_map_control(v.type, &v.p);
 }
 
-// Our conversions of one view, writing every result.
-void ours_forward(int index, const std::vector<std::pair<double, double>>& in,
-                  std::vector<std::pair<double, double>>& out)
+// Latitudes and longitudes in columns, as the block conversion takes them.
+struct columns {
+    std::vector<double> lat, lon, x, y;
+    explicit columns(const std::vector<std::pair<double, double>>& pts) : x(pts.size()), y(pts.size())
+    {
+        for (const auto& p : pts) {
+            lat.push_back(p.first);
+            lon.push_back(p.second);
+        }
+    }
+};
+
+// Our forward conversions of one view, writing every result: the window
+// projection a block at a time (as the line editor plots), the ellipsoidal
+// Albers point by point.
+void ours_forward(int index, columns& c)
 {
-    const size_t n = in.size();
+    const size_t n = c.lat.size();
     if (views[index].type == 0) {
-        for (size_t i = 0; i < n; ++i) albers_ll2xy(&out[i].first, &out[i].second, in[i].first, in[i].second);
+        for (size_t i = 0; i < n; ++i) albers_ll2xy(&c.x[i], &c.y[i], c.lat[i], c.lon[i]);
     } else {
-        for (size_t i = 0; i < n; ++i) cc_ll2xy(&out[i].first, &out[i].second, in[i].first, in[i].second);
+        cc_ll2xy_block(c.lat.data(), c.lon.data(), int32_t(n), c.x.data(), c.y.data(), nullptr);
     }
 }
 
@@ -158,14 +171,17 @@ void run_side_by_side(benchmark::State& state, bool forward)
     const view& v = views[index];
     const auto geo = points_around(v.p.clat, v.p.clon);
     std::vector<std::pair<double, double>> map(geo.size()), out(geo.size());
-    ours_forward(index, geo, map);
+    columns cols(geo);
+    ours_forward(index, cols);
+    for (size_t i = 0; i < geo.size(); ++i) map[i] = {cols.x[i], cols.y[i]};
     proj_side proj(index, geo);
     state.SetLabel(view_name(index));
     double ours_s = 0, proj_s = 0;
     for (auto _ : state) {
         const double t =
-            forward ? timed([&] { ours_forward(index, geo, out); }) : timed([&] { ours_inverse(index, map, out); });
+            forward ? timed([&] { ours_forward(index, cols); }) : timed([&] { ours_inverse(index, map, out); });
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(cols.x.data());
         state.SetIterationTime(t);
         ours_s += t;
         proj_s += proj.pass(forward ? PJ_FWD : PJ_INV);
