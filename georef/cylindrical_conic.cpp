@@ -42,6 +42,18 @@ void sinh_cosh(double a, double& sh, double& ch)
     sh = em * (em + 2) / (2 * e);
     ch = 1 + em * em / (2 * e);
 }
+
+// The same from the short exponential for |a| < 20, the sine near 0 from its
+// series (below 1/4 its first omitted term is below 1e-20 of it).
+void short_sinh(double a, double& sh)
+{
+    double e = fast_exp(a), ei = 1 / e;
+    double t = a * a;
+    double series =
+        a + a * t *
+                (1.0 / 6 + t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
+    sh = std::fabs(a) < 0.25 ? series : (e - ei) / 2;
+}
 }  // namespace
 
 const char* setup_transverse_mercator(projection_constants& cc, bool)
@@ -57,8 +69,7 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (dlam <= -1.5707963 || dlam >= 1.5707963) return -101;
     double sp, cp, sl, cl;
-    fast_sincos(phi, sp, cp);
-    fast_sincos(dlam, sl, cl);
+    fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
     // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
@@ -69,9 +80,24 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     double Rk = c.R * c.k0;
-    double D = y / Rk + c.lat[0];
-    double latv = std::asin(std::sin(D) / std::cosh(x / Rk)) / k;
-    double lonv = (std::atan(std::sinh(x / Rk) / std::cos(D)) + c.lon[0]) / k;
+    double D = y / Rk + c.lat[0], X = x / Rk;
+    auto standard = [&] {
+        double latv = std::asin(std::sin(D) / std::cosh(X)) / k;
+        double lonv = (std::atan(std::sinh(X) / std::cos(D)) + c.lon[0]) / k;
+        return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
+    };
+    if (!(std::fabs(X) < 20)) return standard();
+    double sD, cD, sh;
+    fast_sincos(D, sD, cD);
+    short_sinh(X, sh);
+    // Both angles by one paired atan2: asin(sin D / cosh X), whose cosine
+    // times cosh X is the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D,
+    // and atan(sinh X / cos D), within a quarter turn for either sign of
+    // cos D.
+    double phi, lam;
+    fast_atan2_2(sD, std::sqrt(sh * sh + cD * cD), std::signbit(cD) ? -sh : sh, std::fabs(cD), phi, lam);
+    double latv = phi / k, lonv = (lam + c.lon[0]) / k;
+    if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
 }
 
@@ -116,8 +142,7 @@ int16_t fwd_oblique_mercator(double lat, double lon, double& x, double& y, const
     auto [phi, dlam] = in_radians(lat, lon, c);
     double spp, cpp, sp, cp, sl, cl;
     pole_trig(c, spp, cpp);
-    fast_sincos(phi, sp, cp);
-    fast_sincos(dlam, sl, cl);
+    fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double A = spp * sp - cpp * cp * sl;
     double tp = sp / cp;
     if (near_unit(A)) {
@@ -180,13 +205,15 @@ namespace {
 
 double hemisphere(const projection_constants& c) { return c.lat[0] < 0 ? -1.0 : 1.0; }
 
-// Radius and angle of a conic map position; the radius takes the sign of the
-// cone constant, so that a cone opening south inverts as well.
-void cone_polar(double x, double yp, const projection_constants& c, double& rho, double& theta)
+// Radius of a conic map position and the two arguments of the atan2 of its
+// angle; the radius takes the sign of the cone constant, so that a cone
+// opening south inverts as well.
+void cone_polar(double x, double yp, const projection_constants& c, double& rho, double& ty, double& tx)
 {
     double sn = c.n < 0 ? -1.0 : 1.0;
     rho = sn * std::sqrt(x * x + (c.rho0 - yp) * (c.rho0 - yp));
-    theta = std::atan2(sn * x, sn * (c.rho0 - yp));
+    ty = sn * x;
+    tx = sn * (c.rho0 - yp);
 }
 
 }  // namespace
@@ -213,12 +240,13 @@ int16_t fwd_albers(double lat, double lon, double& x, double& y, const projectio
 {
     if (c.n == 0) return -104;
     double s = hemisphere(c);
-    double q = c.C - 2 * c.n * fast_sin(s * lat * k);
-    if (!(q >= 0)) return -104;
-    double rho = std::sqrt(q) * c.R / c.n;
     double theta = reduce_degrees(lon - c.lon[0]) * c.n * k;
-    double st, ct;
-    fast_sincos(theta, st, ct);
+    double sp, cp, st, ct;
+    fast_sincos2(s * lat * k, theta, sp, cp, st, ct);
+    double q = c.C - 2 * c.n * sp;
+    if (!(q >= 0)) return -104;
+    // R / n beside the square root rather than after it.
+    double rho = std::sqrt(q) * (c.R / c.n);
     return store_xy(row_albers, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 
@@ -226,12 +254,12 @@ int16_t inv_albers(double x, double y, double& lat, double& lon, const projectio
 {
     if (c.n == 0) return inverse_fail(row_albers);
     double s = hemisphere(c);
-    double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
+    double rho, ty, tx;
+    cone_polar(x, s * y, c, rho, ty, tx);
     double q = c.n * rho / c.R;
     double a = (c.C - q * q) / (2 * c.n);
     if (!unit_arg(a)) return inverse_fail(row_albers);
-    return store_ll(row_albers, std::asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
+    return store_ll(row_albers, std::asin(a) / (s * k), std::atan2(ty, tx) / c.n / k + c.lon[0], lat, lon);
 }
 
 // ---------------------------------------------------------------- l, Lambert Conformal Conic
@@ -265,10 +293,10 @@ int16_t fwd_lambert_conformal(double lat, double lon, double& x, double& y, cons
     double s = hemisphere(c);
     double php = s * phi;
     if (php / 2 + 0.7853981 <= 0) return -105;
-    double rho = c.R * c.F * std::exp(-c.n * std::log(fast_tan(php / 2 + 0.7853981)));
     double theta = dlam * c.n;
-    double st, ct;
-    fast_sincos(theta, st, ct);
+    double sq, cq, st, ct;
+    fast_sincos2(php / 2 + 0.7853981, theta, sq, cq, st, ct);
+    double rho = c.R * c.F * std::exp(-c.n * std::log(sq / cq));
     return store_xy(row_lambert_conformal, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 
@@ -276,10 +304,17 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
 {
     if (c.n == 0) return inverse_fail(row_lambert_conformal);
     double s = hemisphere(c);
-    double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
-    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
-    return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
+    double rho, ty, tx;
+    cone_polar(x, s * y, c, rho, ty, tx);
+    double e = std::exp(std::log(c.R * c.F / rho) / c.n);
+    double half_colat, theta;
+    fast_atan2_2(e, 1.0, ty, tx, half_colat, theta);
+    double latv = (2 * half_colat - 1.5707962) / (s * k), lonv = (theta / c.n + c.lon[0]) / k;
+    if (near_pole_or_date_line(latv, lonv)) {
+        latv = (2 * std::atan(e) - 1.5707962) / (s * k);
+        lonv = (std::atan2(ty, tx) / c.n + c.lon[0]) / k;
+    }
+    return store_ll(row_lambert_conformal, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- b, Bonne
