@@ -74,7 +74,7 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
     if (B >= 1 || B <= -1) return -101;
     // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
     return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (fast_atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
+                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -306,15 +306,8 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     double s = hemisphere(c);
     double rho, ty, tx;
     cone_polar(x, s * y, c, rho, ty, tx);
-    double e = std::exp(std::log(c.R * c.F / rho) / c.n);
-    double half_colat, theta;
-    fast_atan2_2(e, 1.0, ty, tx, half_colat, theta);
-    double latv = (2 * half_colat - 1.5707962) / (s * k), lonv = (theta / c.n + c.lon[0]) / k;
-    if (near_pole_or_date_line(latv, lonv)) {
-        latv = (2 * std::atan(e) - 1.5707962) / (s * k);
-        lonv = (std::atan2(ty, tx) / c.n + c.lon[0]) / k;
-    }
-    return store_ll(row_lambert_conformal, latv, lonv, lat, lon);
+    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
+    return store_ll(row_lambert_conformal, php / (s * k), (std::atan2(ty, tx) / c.n + c.lon[0]) / k, lat, lon);
 }
 
 // ---------------------------------------------------------------- b, Bonne
