@@ -43,8 +43,8 @@ void sinh_cosh(double a, double& sh, double& ch)
     ch = 1 + em * em / (2 * e);
 }
 
-// The same from the short exponential for |a| < 20, the sine near 0 from its
-// series (below 1/4 its first omitted term is below 1e-20 of it).
+// The hyperbolic sine alone from the short exponential, for |a| < 20; near
+// 0 from its series (below 1/4 its first omitted term is below 1e-20 of it).
 void short_sinh(double a, double& sh)
 {
     double e = fast_exp(a), ei = 1 / e;
@@ -205,15 +205,13 @@ namespace {
 
 double hemisphere(const projection_constants& c) { return c.lat[0] < 0 ? -1.0 : 1.0; }
 
-// Radius of a conic map position and the two arguments of the atan2 of its
-// angle; the radius takes the sign of the cone constant, so that a cone
-// opening south inverts as well.
-void cone_polar(double x, double yp, const projection_constants& c, double& rho, double& ty, double& tx)
+// Radius and angle of a conic map position; the radius takes the sign of the
+// cone constant, so that a cone opening south inverts as well.
+void cone_polar(double x, double yp, const projection_constants& c, double& rho, double& theta)
 {
     double sn = c.n < 0 ? -1.0 : 1.0;
     rho = sn * std::sqrt(x * x + (c.rho0 - yp) * (c.rho0 - yp));
-    ty = sn * x;
-    tx = sn * (c.rho0 - yp);
+    theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
 }  // namespace
@@ -254,12 +252,12 @@ int16_t inv_albers(double x, double y, double& lat, double& lon, const projectio
 {
     if (c.n == 0) return inverse_fail(row_albers);
     double s = hemisphere(c);
-    double rho, ty, tx;
-    cone_polar(x, s * y, c, rho, ty, tx);
+    double rho, theta;
+    cone_polar(x, s * y, c, rho, theta);
     double q = c.n * rho / c.R;
     double a = (c.C - q * q) / (2 * c.n);
     if (!unit_arg(a)) return inverse_fail(row_albers);
-    return store_ll(row_albers, std::asin(a) / (s * k), std::atan2(ty, tx) / c.n / k + c.lon[0], lat, lon);
+    return store_ll(row_albers, std::asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
 }
 
 // ---------------------------------------------------------------- l, Lambert Conformal Conic
@@ -304,10 +302,10 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
 {
     if (c.n == 0) return inverse_fail(row_lambert_conformal);
     double s = hemisphere(c);
-    double rho, ty, tx;
-    cone_polar(x, s * y, c, rho, ty, tx);
+    double rho, theta;
+    cone_polar(x, s * y, c, rho, theta);
     double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
-    return store_ll(row_lambert_conformal, php / (s * k), (std::atan2(ty, tx) / c.n + c.lon[0]) / k, lat, lon);
+    return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
 }
 
 // ---------------------------------------------------------------- b, Bonne
