@@ -42,8 +42,7 @@ azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
     double sp1, cp1;
     centre.of(c.lat[1], sp1, cp1);
     double sp, cp, sl, cl;
-    fast_sincos(phi, sp, cp);
-    fast_sincos(dlam, sl, cl);
+    fast_sincos2(phi, dlam, sp, cp, sl, cl);
     azimuth_terms t;
     t.cosc = cp1 * cp * cl + sp1 * sp;
     if (near_unit(t.cosc)) {

@@ -42,6 +42,18 @@ void sinh_cosh(double a, double& sh, double& ch)
     sh = em * (em + 2) / (2 * e);
     ch = 1 + em * em / (2 * e);
 }
+
+// The hyperbolic sine alone from the short exponential, for |a| < 20; near
+// 0 from its series (below 1/4 its first omitted term is below 1e-20 of it).
+void short_sinh(double a, double& sh)
+{
+    double e = fast_exp(a), ei = 1 / e;
+    double t = a * a;
+    double series =
+        a + a * t *
+                (1.0 / 6 + t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
+    sh = std::fabs(a) < 0.25 ? series : (e - ei) / 2;
+}
 }  // namespace
 
 const char* setup_transverse_mercator(projection_constants& cc, bool)
@@ -57,21 +69,35 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (dlam <= -1.5707963 || dlam >= 1.5707963) return -101;
     double sp, cp, sl, cl;
-    fast_sincos(phi, sp, cp);
-    fast_sincos(dlam, sl, cl);
+    fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
     // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
     return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (fast_atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
+                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     double Rk = c.R * c.k0;
-    double D = y / Rk + c.lat[0];
-    double latv = std::asin(std::sin(D) / std::cosh(x / Rk)) / k;
-    double lonv = (std::atan(std::sinh(x / Rk) / std::cos(D)) + c.lon[0]) / k;
+    double D = y / Rk + c.lat[0], X = x / Rk;
+    auto standard = [&] {
+        double latv = std::asin(std::sin(D) / std::cosh(X)) / k;
+        double lonv = (std::atan(std::sinh(X) / std::cos(D)) + c.lon[0]) / k;
+        return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
+    };
+    if (!(std::fabs(X) < 20)) return standard();
+    double sD, cD, sh;
+    fast_sincos(D, sD, cD);
+    short_sinh(X, sh);
+    // Both angles by one paired atan2: asin(sin D / cosh X), whose cosine
+    // times cosh X is the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D,
+    // and atan(sinh X / cos D), within a quarter turn for either sign of
+    // cos D.
+    double phi, lam;
+    fast_atan2_2(sD, std::sqrt(sh * sh + cD * cD), std::signbit(cD) ? -sh : sh, std::fabs(cD), phi, lam);
+    double latv = phi / k, lonv = (lam + c.lon[0]) / k;
+    if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
 }
 
@@ -116,8 +142,7 @@ int16_t fwd_oblique_mercator(double lat, double lon, double& x, double& y, const
     auto [phi, dlam] = in_radians(lat, lon, c);
     double spp, cpp, sp, cp, sl, cl;
     pole_trig(c, spp, cpp);
-    fast_sincos(phi, sp, cp);
-    fast_sincos(dlam, sl, cl);
+    fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double A = spp * sp - cpp * cp * sl;
     double tp = sp / cp;
     if (near_unit(A)) {
@@ -213,12 +238,13 @@ int16_t fwd_albers(double lat, double lon, double& x, double& y, const projectio
 {
     if (c.n == 0) return -104;
     double s = hemisphere(c);
-    double q = c.C - 2 * c.n * fast_sin(s * lat * k);
-    if (!(q >= 0)) return -104;
-    double rho = std::sqrt(q) * c.R / c.n;
     double theta = reduce_degrees(lon - c.lon[0]) * c.n * k;
-    double st, ct;
-    fast_sincos(theta, st, ct);
+    double sp, cp, st, ct;
+    fast_sincos2(s * lat * k, theta, sp, cp, st, ct);
+    double q = c.C - 2 * c.n * sp;
+    if (!(q >= 0)) return -104;
+    // R / n beside the square root rather than after it.
+    double rho = std::sqrt(q) * (c.R / c.n);
     return store_xy(row_albers, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 
@@ -265,10 +291,10 @@ int16_t fwd_lambert_conformal(double lat, double lon, double& x, double& y, cons
     double s = hemisphere(c);
     double php = s * phi;
     if (php / 2 + 0.7853981 <= 0) return -105;
-    double rho = c.R * c.F * std::exp(-c.n * std::log(fast_tan(php / 2 + 0.7853981)));
     double theta = dlam * c.n;
-    double st, ct;
-    fast_sincos(theta, st, ct);
+    double sq, cq, st, ct;
+    fast_sincos2(php / 2 + 0.7853981, theta, sq, cq, st, ct);
+    double rho = c.R * c.F * std::exp(-c.n * std::log(sq / cq));
     return store_xy(row_lambert_conformal, rho * st, (c.rho0 - rho * ct) * s, x, y);
 }
 

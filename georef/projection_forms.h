@@ -85,6 +85,15 @@ inline double within_half_turn(double d, double half_turn)
 inline double reduce_degrees(double d) { return within_half_turn(d, 180.0); }
 inline double reduce_radians(double d) { return within_half_turn(d, 180.0 * k); }
 
+// Where an inverse's result lies this near a pole or the date line, the
+// last place of its terms decides the longitude (its side of the date line,
+// or its value at a pole): there the forms work with the standard library's
+// functions, whose results they then give.
+inline bool near_pole_or_date_line(double latv, double lonv)
+{
+    return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(reduce_degrees(lonv)) < 180 - 1e-7);
+}
+
 // Stores an inverse's result, its longitude in -180..180.
 inline int16_t store_ll(int index, double latv, double lonv, double& lat, double& lon)
 {

@@ -287,6 +287,97 @@ FAST_MATH_INLINE double fast_log(double x)
     return s2 + (((e1 + e2) + (ed * ln2_lo + table.log_lo[i])) + tail);
 }
 
+// sin and cos of two arguments at once, the two lanes of a vector doing
+// the same operations as fast_sincos: bit for bit its results, in fewer
+// instructions where a conversion needs both pairs.
+FAST_MATH_INLINE void fast_sincos2(double x0, double x1, double& s0, double& c0, double& s1, double& c1)
+{
+    using namespace fast_detail;
+    typedef double v2d __attribute__((vector_size(16)));
+    typedef uint64_t v2u __attribute__((vector_size(16)));
+    if (!(std::fabs(x0) < reduce_limit) || x0 == 0 || !(std::fabs(x1) < reduce_limit) || x1 == 0) {
+        fast_sincos(x0, s0, c0);
+        fast_sincos(x1, s1, c1);
+        return;
+    }
+    const v2d x = {x0, x1};
+    const v2d shifted = x * inv_pi128 + round_shift;
+    v2u bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const v2d k = shifted - round_shift;
+    const v2d r = ((x - k * pi128_1) - k * pi128_2) - k * pi128_3;
+    const v2d t = r * r;
+    const v2d sr = r * (t * (-0.16666666666666666 + t * (0.008333333333333333 - t * 0.0001984126984126984)));
+    const v2d cr = t * (-0.5 + t * (0.041666666666666664 - t * 0.001388888888888889));
+    const unsigned i0 = unsigned(bits[0]) & 63u, i1 = unsigned(bits[1]) & 63u;
+    const v2d si = {table.sin128[i0], table.sin128[i1]}, ci = {table.sin128[64 - i0], table.sin128[64 - i1]};
+    const v2d rs = r + sr;
+    const v2d a = si + (si * cr + ci * rs);
+    const v2d b = ci + (ci * cr - si * rs);
+    const v2u odd = 0 - ((bits >> 6) & 1);
+    v2u ab, bb;
+    std::memcpy(&ab, &a, sizeof ab);
+    std::memcpy(&bb, &b, sizeof bb);
+    const v2u sv = ((ab & ~odd) | (bb & odd)) ^ ((bits & 128) << 56);
+    const v2u cv = ((bb & ~odd) | (ab & odd)) ^ (((bits + 64) & 128) << 56);
+    s0 = from_bits(sv[0]);
+    s1 = from_bits(sv[1]);
+    c0 = from_bits(cv[0]);
+    c1 = from_bits(cv[1]);
+}
+
+// atan2(y0, x0) and atan2(y1, x1) at once, the two lanes of a vector doing
+// the same operations as fast_atan2: bit for bit its results.
+FAST_MATH_INLINE void fast_atan2_2(double y0, double x0, double y1, double x1, double& a0, double& a1)
+{
+    using namespace fast_detail;
+    typedef double v2d __attribute__((vector_size(16)));
+    typedef uint64_t v2u __attribute__((vector_size(16)));
+    auto inside = [](double y, double x) {
+        const double ax = std::fabs(x), ay = std::fabs(y);
+        return ax < 1e300 && ay < 1e300 && !(ax == 0 && ay == 0);
+    };
+    if (!inside(y0, x0) || !inside(y1, x1)) {
+        a0 = fast_atan2(y0, x0);
+        a1 = fast_atan2(y1, x1);
+        return;
+    }
+    const v2u sign = {0x8000000000000000ULL, 0x8000000000000000ULL};
+    const v2u xs = {bits_of(x0), bits_of(x1)}, ys = {bits_of(y0), bits_of(y1)};
+    const v2u xb = xs & ~sign, yb = ys & ~sign;
+    v2d ax, ay;
+    std::memcpy(&ax, &xb, sizeof ax);
+    std::memcpy(&ay, &yb, sizeof ay);
+    const v2u steep = (v2u)(ay > ax);
+    const v2u bigb = (yb & steep) | (xb & ~steep), smallb = (xb & steep) | (yb & ~steep);
+    v2d big, small;
+    std::memcpy(&big, &bigb, sizeof big);
+    std::memcpy(&small, &smallb, sizeof small);
+    const v2d z = small / big;
+    const v2d shifted = z * 64.0 + round_shift;
+    v2u sb;
+    std::memcpy(&sb, &shifted, sizeof sb);
+    const v2d cj = (shifted - round_shift) * (1.0 / 64.0);
+    const v2d r = (small - cj * big) / (big + cj * small);
+    const v2d t = r * r;
+    const v2d tj = {table.atan64[unsigned(sb[0])], table.atan64[unsigned(sb[1])]};
+    const v2d q0 = tj + (r + r * (t * (-0.3333333333333333 + t * (0.2 - t * 0.14285714285714285))));
+    const v2d q1p = (half_pi_hi - q0) + half_pi_lo;
+    v2u q0b, q1pb;
+    std::memcpy(&q0b, &q0, sizeof q0b);
+    std::memcpy(&q1pb, &q1p, sizeof q1pb);
+    const v2u q1b = (q1pb & steep) | (q0b & ~steep);
+    v2d q1;
+    std::memcpy(&q1, &q1b, sizeof q1);
+    const v2d q2p = (pi_hi - q1) + pi_lo;
+    v2u q2pb;
+    std::memcpy(&q2pb, &q2p, sizeof q2pb);
+    const v2u left = 0 - (xs >> 63);
+    const v2u q2b = ((q2pb & left) | (q1b & ~left)) | (ys & sign);
+    a0 = from_bits(q2b[0]);
+    a1 = from_bits(q2b[1]);
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE

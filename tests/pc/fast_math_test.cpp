@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "pc/fast_math.h"
@@ -111,3 +112,48 @@ TEST(fast_math, exp_and_log_hand_over_outside_their_ranges)
 }
 
 }  // namespace
+
+TEST(fast_math, paired_sine_and_cosine_are_the_single_ones_bit_for_bit)
+{
+    // Across quadrants and table sectors, with either lane handing over
+    // (zero, huge, not finite) while the other does not.
+    const double specials[] = {0.0, -0.0, 1e-300, 2e5, -1e9, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto check = [&](double x0, double x1) {
+        double s0, c0, s1, c1, e0, d0, e1, d1;
+        fast_sincos2(x0, x1, s0, c0, s1, c1);
+        fast_sincos(x0, e0, d0);
+        fast_sincos(x1, e1, d1);
+        EXPECT_TRUE(same(s0, e0) && same(c0, d0) && same(s1, e1) && same(c1, d1)) << x0 << " " << x1;
+    };
+    for (double x = -700.0; x <= 700.0; x += 0.0731) check(x, -0.37 * x + 0.001);
+    for (double x : specials)
+        for (double y : {0.5, -2.9, 1e4}) {
+            check(x, y);
+            check(y, x);
+        }
+}
+
+TEST(fast_math, paired_atan2_is_the_single_one_bit_for_bit)
+{
+    // Every sector, tiny to huge radii, and lanes that hand over (zeros,
+    // huge, not finite) beside lanes that do not.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[][2] = {{0.0, 0.0}, {-0.0, -1.0}, {1.0, -0.0}, {inf, 1.0},
+                                  {1.0, -inf}, {1e301, 2.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto check = [&](double y0, double x0, double y1, double x1) {
+        double a0, a1;
+        fast_atan2_2(y0, x0, y1, x1, a0, a1);
+        EXPECT_TRUE(same(a0, fast_atan2(y0, x0)) && same(a1, fast_atan2(y1, x1)))
+            << y0 << " " << x0 << " " << y1 << " " << x1;
+    };
+    for (double r : {1e-300, 1e-6, 1.0, 6.4e6, 1e250})
+        for (double t = -3.1415; t <= 3.1415; t += 0.0013)
+            check(r * std::sin(t), r * std::cos(t), -r * std::cos(1.7 * t), 0.3 * r * std::sin(1.7 * t));
+    for (const auto& p : specials) {
+        check(p[0], p[1], 0.25, -3.0);
+        check(-3.0, 0.5, p[0], p[1]);
+    }
+}
