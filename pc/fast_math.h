@@ -1,5 +1,5 @@
-// Short forms of the trigonometric functions, the exponential and the
-// natural logarithm for the projections' inner loops (header only, shared
+// Short forms of the trigonometric functions and the exponential for the
+// projections' inner loops (header only, shared
 // by the map library and the georeferencer).
 // Each agrees with the standard library to a few units of the last place
 // over the ranges the projections use (small tables of exact values and
@@ -65,12 +65,9 @@ struct tables {
     double atan64[65];
     // 2^(j/128), j = 0..127.
     double exp2_128[128];
-    // For c = 1 + j/128, j = -46..90 (index j + 46): log c in two parts
-    // (the second the rest below the first's last place) and 1/c rounded.
-    double log_hi[137], log_lo[137], inv_c[137];
 };
 
-// exp x for |x| <= 1 and log(1 + x) for |x| <= 1, in long double.
+// exp x for |x| <= 1, in long double.
 constexpr long double exp_series(long double x)
 {
     long double term = 1, sum = 1;
@@ -81,21 +78,6 @@ constexpr long double exp_series(long double x)
     return sum;
 }
 
-constexpr long double log1p_series(long double x)
-{
-    // log(1 + x) = 2 atanh(x / (2 + x)): a series in the square of a ratio
-    // at most 1/3, whose terms fall below long double precision quickly.
-    const long double z = x / (2 + x), z2 = z * z;
-    long double term = z, sum = z;
-    for (int n = 1; n < 60; ++n) {
-        term *= z2;
-        sum += term / (2 * n + 1);
-    }
-    return 2 * sum;
-}
-
-constexpr int log_first = -46;
-
 constexpr tables make_tables()
 {
     tables t{};
@@ -105,13 +87,6 @@ constexpr tables make_tables()
     for (int j = 0; j <= 64; ++j) t.atan64[j] = double(atan_series(j / 64.0L));
     const long double ln2 = 0.693147180559945309417232121458176568L;
     for (int j = 0; j < 128; ++j) t.exp2_128[j] = double(exp_series(ln2 * j / 128.0L));
-    for (int j = log_first; j <= 90; ++j) {
-        const long double v = log1p_series(j / 128.0L);
-        const double hi = double(v);
-        t.log_hi[j - log_first] = hi;
-        t.log_lo[j - log_first] = double(v - hi);
-        t.inv_c[j - log_first] = double(1.0L / (1 + j / 128.0L));
-    }
     return t;
 }
 inline constexpr tables table = make_tables();
@@ -250,41 +225,6 @@ FAST_MATH_INLINE double fast_exp(double x)
     const double m = t + t * p;
     // 2^(k / 128 rounded down) into the exponent field; m lies in [1, 2].
     return from_bits(bits_of(m) + (uint64_t(k >> 7) << 52));
-}
-
-// log x. For x not a positive normal finite number, the standard library's
-// value.
-FAST_MATH_INLINE double fast_log(double x)
-{
-    using namespace fast_detail;
-    if (!(x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e308)) return std::log(x);
-    // x = 2^e m with m in [0.75, 1.5): the bits of m are x's significand
-    // under the exponent of 1, or of 1/2 when the significand is 1.5 or more.
-    const uint64_t b = bits_of(x);
-    const uint64_t upper = (b >> 51) & 1;  // significand >= 1.5: m halved
-    const int64_t e = int64_t((b >> 52) & 0x7FF) - 1023 + int64_t(upper);
-    const double m = from_bits((b & 0x000FFFFFFFFFFFFFULL) | ((1023 - upper) << 52));
-    // c = 1 + j/128 nearest m; d = m - c is exact, r = d / c.
-    const double jd = ((m - 1.0) * 128.0 + round_shift) - round_shift;
-    const double c = 1.0 + jd * (1.0 / 128.0);
-    const size_t i = size_t(int64_t(jd) - log_first);
-    const double r = (m - c) * table.inv_c[i];
-    // log(1 + r) - r for |r| <= 1/256; the first omitted term is below
-    // 2e-18 of r.
-    const double tail = r * r *
-                        (-0.5 + r * (0.3333333333333333 +
-                                     r * (-0.25 + r * (0.2 + r * (-0.16666666666666666 + r * 0.14285714285714285)))));
-    // e ln2 + log c + r, summed so that the roundings of the larger parts
-    // are carried: ln2 in two parts, the first of 32 bits.
-    constexpr double ln2_hi = 0.6931471803691238;
-    constexpr double ln2_lo = 1.9082149292705877e-10;
-    const double ed = double(e);
-    const double a = ed * ln2_hi;
-    const double s1 = a + table.log_hi[i];
-    const double e1 = (a - s1) + table.log_hi[i];
-    const double s2 = s1 + r;
-    const double e2 = (s1 - s2) + r;
-    return s2 + (((e1 + e2) + (ed * ln2_lo + table.log_lo[i])) + tail);
 }
 
 // sin and cos of two arguments at once, the two lanes of a vector doing

@@ -76,39 +76,25 @@ TEST(fast_math, edges_match_the_standard_library)
     }
 }
 
-TEST(fast_math, exp_and_log_agree_with_the_standard_library)
+TEST(fast_math, exp_agrees_with_the_standard_library)
 {
-    double worst_exp = 0, worst_log = 0;
-    // Every table entry and both ends of each, near 1 from both sides, and
-    // magnitudes from the smallest normal number to the largest.
-    for (double x = -707.9; x <= 707.9; x += 0.0013) worst_exp = std::fmax(worst_exp, ulps(fast_exp(x), std::exp(x)));
-    for (double x = 0.5; x <= 2.0; x += 1.0 / 4099.0) worst_log = std::fmax(worst_log, ulps(fast_log(x), std::log(x)));
+    double worst = 0;
+    // Every table entry and both ends of each, and near 0 from both sides.
+    for (double x = -707.9; x <= 707.9; x += 0.0013) worst = std::fmax(worst, ulps(fast_exp(x), std::exp(x)));
     for (double d = 1e-16; d < 0.1; d *= 1.37) {
-        worst_log = std::fmax(worst_log, ulps(fast_log(1.0 + d), std::log(1.0 + d)));
-        worst_log = std::fmax(worst_log, ulps(fast_log(1.0 - d), std::log(1.0 - d)));
-        worst_exp = std::fmax(worst_exp, ulps(fast_exp(d), std::exp(d)));
-        worst_exp = std::fmax(worst_exp, ulps(fast_exp(-d), std::exp(-d)));
+        worst = std::fmax(worst, ulps(fast_exp(d), std::exp(d)));
+        worst = std::fmax(worst, ulps(fast_exp(-d), std::exp(-d)));
     }
-    for (double x = 2.3e-308; x < 1e308; x *= 1.0137) worst_log = std::fmax(worst_log, ulps(fast_log(x), std::log(x)));
-    EXPECT_LE(worst_exp, 2);
-    EXPECT_LE(worst_log, 2);
-    // The exact values.
-    EXPECT_EQ(fast_log(1.0), 0.0);
+    EXPECT_LE(worst, 2);
     EXPECT_EQ(fast_exp(0.0), 1.0);
-    for (int e = -1000; e <= 1000; e += 7) EXPECT_LE(ulps(fast_log(std::ldexp(1.0, e)), e * std::log(2.0)), 1) << e;
-}
-
-TEST(fast_math, exp_and_log_hand_over_outside_their_ranges)
-{
+    // Past the range of normal results and not finite: the standard
+    // library's own values.
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    for (double x : {708.0, 709.7, 710.0, -708.0, -745.0, -800.0, inf, -inf, nan})
-        EXPECT_TRUE(same(fast_exp(x), std::exp(x))) << x;
-    for (double x : {0.0, -0.0, -1.0, 1e-310, 4.9e-324, inf, -inf, nan})
-        EXPECT_TRUE(same(fast_log(x), std::log(x))) << x;
-    EXPECT_EQ(fast_log(std::numeric_limits<double>::max()), std::log(std::numeric_limits<double>::max()));
-    EXPECT_EQ(fast_log(std::numeric_limits<double>::min()), std::log(std::numeric_limits<double>::min()));
+    for (double x : {708.0, 709.7, 710.0, -708.0, -745.0, -800.0, inf, -inf, nan}) {
+        const double a = fast_exp(x), b = std::exp(x);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << x;
+    }
 }
 
 }  // namespace
@@ -117,7 +103,12 @@ TEST(fast_math, paired_sine_and_cosine_are_the_single_ones_bit_for_bit)
 {
     // Across quadrants and table sectors, with either lane handing over
     // (zero, huge, not finite) while the other does not.
-    const double specials[] = {0.0, -0.0, 1e-300, 2e5, -1e9, std::numeric_limits<double>::infinity(),
+    const double specials[] = {0.0,
+                               -0.0,
+                               1e-300,
+                               2e5,
+                               -1e9,
+                               std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN()};
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto check = [&](double x0, double x1) {
@@ -140,8 +131,13 @@ TEST(fast_math, paired_atan2_is_the_single_one_bit_for_bit)
     // Every sector, tiny to huge radii, and lanes that hand over (zeros,
     // huge, not finite) beside lanes that do not.
     const double inf = std::numeric_limits<double>::infinity();
-    const double specials[][2] = {{0.0, 0.0}, {-0.0, -1.0}, {1.0, -0.0}, {inf, 1.0},
-                                  {1.0, -inf}, {1e301, 2.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    const double specials[][2] = {{0.0, 0.0},
+                                  {-0.0, -1.0},
+                                  {1.0, -0.0},
+                                  {inf, 1.0},
+                                  {1.0, -inf},
+                                  {1e301, 2.0},
+                                  {std::numeric_limits<double>::quiet_NaN(), 1.0}};
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto check = [&](double y0, double x0, double y1, double x1) {
         double a0, a1;
