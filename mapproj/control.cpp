@@ -133,11 +133,15 @@ inline bool mercator_position(const control& c, double lat, double dl, double lo
     return true;
 }
 
-bool project(const control& c, double lat, double lon, double& x, double& y)
+// project() and unproject() for the letter T, or for the record's letter
+// when T is 0: a caller that knows the letter gets only its code.
+template <char T>
+inline bool project_as(const control& c, double lat, double lon, double& x, double& y)
 {
     bool outside = false;
     const double dl = lon - c.lon0;
-    switch (c.type) {
+    const char type = T ? T : c.type;
+    switch (type) {
     case 's': {
         outside = clamp_lat(lat);
         const bool north = c.lat1 == 90.0;
@@ -165,7 +169,7 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
         const double latp = s * lat;
         const double th = dl * c.n * map_deg_to_rad;
         double rho;
-        if (c.type == 'l') {
+        if (type == 'l') {
             const double t = fast_tan(latp * half_rad + quarter_pi);
             if (t > 0 && std::isfinite(t)) {
                 rho = c.F * c.scale * std::exp(-c.n * std::log(t));  // F scale / t^n
@@ -194,10 +198,12 @@ bool project(const control& c, double lat, double lon, double& x, double& y)
     return !outside;
 }
 
-bool unproject(const control& c, double X, double Y, double& lat, double& lon)
+template <char T>
+inline bool unproject_as(const control& c, double X, double Y, double& lat, double& lon)
 {
     bool outside = false;
-    switch (c.type) {
+    const char type = T ? T : c.type;
+    switch (type) {
     case 's': {
         const bool north = c.lat1 == 90.0;
         // The exact inverse of the forward tangent with the held quarter
@@ -231,7 +237,7 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
         const double k = c.n < 0 ? -1.0 : 1.0;
         const double rho2 = d * d + X * X;
         const double th = fast_atan2(k * X, k * d);
-        if (c.type == 'l') {
+        if (type == 'l') {
             // t = (F scale / rho)^(1/n), from rho^2 without its root. The
             // logarithm is divided by n: for a cone close to flat that
             // magnifies every rounding, and the original order keeps the
@@ -292,6 +298,16 @@ bool unproject(const control& c, double X, double Y, double& lat, double& lon)
     default: lat = lon = 0; return false;
     }
     return !outside;
+}
+
+bool project(const control& c, double lat, double lon, double& x, double& y)
+{
+    return project_as<0>(c, lat, lon, x, y);
+}
+
+bool unproject(const control& c, double X, double Y, double& lat, double& lon)
+{
+    return unproject_as<0>(c, X, Y, lat, lon);
 }
 
 bool derive_constants(control& c, const map_params& p, double& hi, double& lo)
@@ -434,6 +450,40 @@ inline int16_t ll2xy_set(const control& c, double hi, double lo, double* x, doub
     return outside ? map_outside : map_ok;
 }
 
+// The points of a block one by one for the letter T (0: any letter).
+template <char T>
+__attribute__((noinline, flatten)) void ll2xy_run(const control& c, double hi, double lo, const double* lat,
+                                                  const double* lon, int32_t n, double* x, double* y, int16_t* codes)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t code =
+            ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i],
+                      [&](double la, double lg, double& px, double& py) { return project_as<T>(c, la, lg, px, py); });
+        if (codes) codes[i] = code;
+    }
+}
+
+// cc_xy2ll for the letter T (0: any letter, or none).
+template <char T>
+__attribute__((noinline, flatten)) int16_t xy2ll_as(double x, double y, double* lat, double* lon)
+{
+    if (cc.type == 0) {
+        *lat = *lon = 0;
+        return map_unset;
+    }
+    if (!std::isfinite(x) | !std::isfinite(y)) {  // one test for both
+        *lat = *lon = 0;
+        return map_bad_input;
+    }
+    double la = 0, lo = 0;
+    bool outside = !unproject_as<T>(cc, x + cc.x0, y + cc.y0, la, lo);
+    la = bound_coord(la, outside);
+    lo = bound_coord(fold_lon(lo, lon_max, lon_min), outside);
+    *lat = la;
+    *lon = lo;
+    return outside ? map_outside : map_ok;
+}
+
 }  // namespace
 
 // Both conversions take the projection maths inline: a stream of points
@@ -452,14 +502,15 @@ __attribute__((flatten)) void cc_ll2xy_block(const double* lat, const double* lo
     // Copies, so that the stores of the results cannot be taken to change them.
     const control c = cc;
     const double hi = lon_max, lo = lon_min;
-    if (c.type != 'm') {
-        for (int32_t i = 0; i < n; ++i) {
-            const int16_t code =
-                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i],
-                          [&](double la, double lg, double& px, double& py) { return project(c, la, lg, px, py); });
-            if (codes) codes[i] = code;
-        }
-        return;
+    // Each letter's loop holds only its own code.
+    switch (c.type) {
+    case 'm': break;
+    case 's': ll2xy_run<'s'>(c, hi, lo, lat, lon, n, x, y, codes); return;
+    case 'p': ll2xy_run<'p'>(c, hi, lo, lat, lon, n, x, y, codes); return;
+    case 'l': ll2xy_run<'l'>(c, hi, lo, lat, lon, n, x, y, codes); return;
+    case 'a': ll2xy_run<'a'>(c, hi, lo, lat, lon, n, x, y, codes); return;
+    case 'S': ll2xy_run<'S'>(c, hi, lo, lat, lon, n, x, y, codes); return;
+    default: ll2xy_run<0>(c, hi, lo, lat, lon, n, x, y, codes); return;
     }
     // The Mercator's log tangents a block at a time, then each point as
     // project() takes it.
@@ -479,22 +530,18 @@ __attribute__((flatten)) void cc_ll2xy_block(const double* lat, const double* lo
     }
 }
 
-__attribute__((flatten)) int16_t cc_xy2ll(double x, double y, double* lat, double* lon)
+// Each letter's inverse is a function of its own, which saves and restores
+// only the registers that letter uses.
+int16_t cc_xy2ll(double x, double y, double* lat, double* lon)
 {
     if (cc.type == 0) enter_projection();
-    if (cc.type == 0) {
-        *lat = *lon = 0;
-        return map_unset;
+    switch (cc.type) {
+    case 's': return xy2ll_as<'s'>(x, y, lat, lon);
+    case 'p': return xy2ll_as<'p'>(x, y, lat, lon);
+    case 'm': return xy2ll_as<'m'>(x, y, lat, lon);
+    case 'l': return xy2ll_as<'l'>(x, y, lat, lon);
+    case 'a': return xy2ll_as<'a'>(x, y, lat, lon);
+    case 'S': return xy2ll_as<'S'>(x, y, lat, lon);
+    default: return xy2ll_as<0>(x, y, lat, lon);
     }
-    if (!std::isfinite(x) | !std::isfinite(y)) {  // one test for both
-        *lat = *lon = 0;
-        return map_bad_input;
-    }
-    double la = 0, lo = 0;
-    bool outside = !unproject(cc, x + cc.x0, y + cc.y0, la, lo);
-    la = bound_coord(la, outside);
-    lo = bound_coord(fold_lon(lo, lon_max, lon_min), outside);
-    *lat = la;
-    *lon = lo;
-    return outside ? map_outside : map_ok;
 }
