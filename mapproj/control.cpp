@@ -209,7 +209,7 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
         // The exact inverse of the forward tangent with the held quarter
         // turn (the textbook asin(cos(2 atan)) form would shift every
         // latitude by 7.3e-6 degrees against it).
-        const double a = fast_atan(std::sqrt(X * X + Y * Y) / c.scale);
+        const double a = fast_atan_lean(std::sqrt(X * X + Y * Y) / c.scale);
         lat = a > 0 ? (quarter_pi - a) / half_rad : 90.0;
         if (!north) lat = -lat;
         lon = c.lon0 + (north ? fast_atan2(X, Y) : fast_atan2(X, -Y)) * map_rad_to_deg;
@@ -246,12 +246,16 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
             const double t = std::fabs(c.n) >= flat_cone && fs < 1e150
                                  ? std::exp(std::log(fs * fs / rho2) * (0.5 / c.n))
                                  : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
-            lat = (2.0 * fast_atan(t) - half_pi_held) * s * map_rad_to_deg;
+            lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
         } else {
             // arg = (C - (n rho / scale)^2) / 2n, the sine of the latitude,
             // straight from rho^2 with the constants' quotients.
             double arg = c.C / (2.0 * c.n) - rho2 * (c.n / (2.0 * c.scale * c.scale));
-            if (!(std::fabs(arg) < pole_band) || std::fabs(c.n) < flat_cone || !(c.scale < 1e150)) {
+            if (std::fabs(arg) < pole_band && std::fabs(c.n) >= flat_cone && c.scale < 1e150) {
+                // Away from the poles the latitude (below 89.92 degrees)
+                // only goes into the result: the short arc sine serves.
+                lat = fast_asin_short(arg) * s * map_rad_to_deg;
+            } else {
                 // Near the poles, on a flat cone and where scale^2 could
                 // overflow arg in the original order of operations, which
                 // decides the pole.
@@ -264,8 +268,8 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
                 if (arg > 1.0 + slack || arg < -1.0 - slack) outside = true;
                 if (arg >= 1.0 - slack) arg = 1.0;
                 if (arg <= -1.0 + slack) arg = -1.0;
+                lat = fast_asin(arg) * s * map_rad_to_deg;  // s is +-1: the same as dividing
             }
-            lat = fast_asin(arg) * s * map_rad_to_deg;  // s is +-1: the same as dividing
         }
         // Past the ends of the cone's sector.
         if (std::fabs(th) > std::fabs(c.n) * 3.14159265358979 + 1e-12) outside = true;

@@ -318,6 +318,87 @@ FAST_MATH_INLINE void fast_atan2_2(double y0, double x0, double y1, double x1, d
     a1 = from_bits(q2b[1]);
 }
 
+// atan x, bit for bit fast_atan(x), without a division for |x| <= 1 (the
+// quotient of x over 1 is x itself): for a stream of arguments that keep to
+// one side of 1, the branch is taken the same way each time.
+FAST_MATH_INLINE double fast_atan_lean(double x)
+{
+    using namespace fast_detail;
+    const double ay = std::fabs(x);
+    if (!(ay < 1e300)) return std::atan2(x, 1.0);
+    double a;
+    if (ay <= 1.0) {
+        const double shifted = ay * 64.0 + round_shift;
+        const unsigned j = unsigned(bits_of(shifted));
+        const double cj = (shifted - round_shift) * (1.0 / 64.0);
+        a = table.atan64[j] + atan_small((ay - cj) / (1.0 + cj * ay));
+    } else {
+        const double shifted = (1.0 / ay) * 64.0 + round_shift;
+        const unsigned j = unsigned(bits_of(shifted));
+        const double cj = (shifted - round_shift) * (1.0 / 64.0);
+        a = (half_pi_hi - (table.atan64[j] + atan_small((1.0 - cj * ay) / (ay + cj)))) + half_pi_lo;
+    }
+    return from_bits(bits_of(a) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
+namespace fast_detail {
+
+// sqrt x for 0 < x <= 1 by Newton's iteration, for the tables below.
+constexpr long double sqrt_series(long double x)
+{
+    long double r = 1;
+    for (int n = 0; n < 60; ++n) r = (r + x / r) / 2;
+    return r;
+}
+
+// For j = 0..46: cos(asin(j / 64)) and asin(j / 64), each rounded once.
+struct asin_tables {
+    double cos64[47];
+    double asin64[47];
+};
+
+constexpr asin_tables make_asin_tables()
+{
+    asin_tables t{};
+    for (int j = 0; j <= 46; ++j) {
+        const long double s = j / 64.0L, c = sqrt_series(1 - s * s);
+        t.cos64[j] = double(c);
+        t.asin64[j] = double(atan_series(s / c));
+    }
+    return t;
+}
+inline constexpr asin_tables asin_table = make_asin_tables();
+
+}  // namespace fast_detail
+
+// asin x for |x| <= 1 without a division: the angle's sine or cosine,
+// whichever is below sqrt(1/2), is taken to the nearest j / 64 of the
+// table, and the rest of the angle comes from the sine of the difference,
+// x cos(a_j) - sqrt(1 - x^2) sin(a_j), which stays below 0.0111, by its
+// series. Within 1e-15 of the angle relative and 5e-16 absolute, not
+// always to the last place: for values that go only into results, not into
+// decisions taken on them.
+FAST_MATH_INLINE double fast_asin_short(double x)
+{
+    using namespace fast_detail;
+    if (!(std::fabs(x) <= 1.0)) return std::asin(x);
+    const double ax = std::fabs(x);
+    const double c = std::sqrt((1.0 - ax) * (1.0 + ax));
+    // Past 45 degrees the cosine is the smaller one; chosen by masks.
+    const uint64_t steep = 0 - uint64_t(ax > c);
+    const uint64_t xb = bits_of(ax), cb = bits_of(c);
+    const double small = from_bits((cb & steep) | (xb & ~steep)), big = from_bits((xb & steep) | (cb & ~steep));
+    const double shifted = small * 64.0 + round_shift;
+    const unsigned j = unsigned(bits_of(shifted));
+    const double sj = (shifted - round_shift) * (1.0 / 64.0);
+    const double d = small * asin_table.cos64[j] - big * sj;
+    const double d2 = d * d;
+    const double a0 =
+        asin_table.asin64[j] + (d + d * (d2 * ((1.0 / 6.0) + d2 * ((3.0 / 40.0) + d2 * (5.0 / 112.0)))));
+    const double a1 = from_bits((bits_of((half_pi_hi - a0) + half_pi_lo) & steep) | (bits_of(a0) & ~steep));
+    return from_bits(bits_of(a1) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE

@@ -153,3 +153,50 @@ TEST(fast_math, paired_atan2_is_the_single_one_bit_for_bit)
         check(-3.0, 0.5, p[0], p[1]);
     }
 }
+
+TEST(fast_math, lean_atan_is_fast_atan_bit_for_bit)
+{
+    // Both sides of 1, tiny to huge, the table's sectors, and the hand-overs.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const double specials[] = {0.0,  -0.0, 1.0, -1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 1e-300,
+                               1e299, 1e300, -1e301, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (double x : specials) EXPECT_TRUE(same(fast_atan_lean(x), fast_atan(x))) << x;
+    for (double x = 1e-12; x < 1e12; x *= 1.0003) {
+        EXPECT_TRUE(same(fast_atan_lean(x), fast_atan(x))) << x;
+        EXPECT_TRUE(same(fast_atan_lean(-x), fast_atan(-x))) << x;
+    }
+}
+
+TEST(fast_math, short_asin_keeps_its_bound)
+{
+    // Relative error at most 1e-15, absolute at most 5e-16; exact at 0 and
+    // +-1, and the sign of the argument.
+    double worst_abs = 0, worst_rel = 0;
+    auto check = [&](double x) {
+        const double a = fast_asin_short(x), e = std::asin(x);
+        worst_abs = std::fmax(worst_abs, std::fabs(a - e));
+        worst_rel = std::fmax(worst_rel, std::fabs(a - e) / std::fabs(e));
+        EXPECT_EQ(std::signbit(a), std::signbit(x)) << x;
+    };
+    for (double x = -1.0; x <= 1.0; x += 1.3e-6) check(x);
+    // Near the ends, near sqrt(1/2) where the sine and cosine swap, at and
+    // between the table's points, and tiny arguments.
+    for (double h = 1e-16; h < 0.1; h *= 1.01) {
+        check(1.0 - h);
+        check(-1.0 + h);
+        check(std::sqrt(0.5) + h);
+        check(std::sqrt(0.5) - h);
+    }
+    for (int j = 0; j <= 46; ++j)
+        for (double f : {-1e-9, 0.0, 1e-9, 0.5}) check((j + f) / 64.0);
+    for (double x = 1e-300; x < 1e-3; x *= 1.1) check(x);
+    EXPECT_LE(worst_abs, 5e-16);
+    EXPECT_LE(worst_rel, 1e-15);
+    EXPECT_EQ(fast_asin_short(0.0), 0.0);
+    EXPECT_TRUE(std::signbit(fast_asin_short(-0.0)));
+    EXPECT_EQ(fast_asin_short(1.0), std::asin(1.0));
+    EXPECT_EQ(fast_asin_short(-1.0), std::asin(-1.0));
+    EXPECT_TRUE(std::isnan(fast_asin_short(1.5)));
+    EXPECT_TRUE(std::isnan(fast_asin_short(std::numeric_limits<double>::quiet_NaN())));
+}
