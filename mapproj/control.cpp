@@ -145,7 +145,8 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
     case 's': {
         outside = clamp_lat(lat);
         const bool north = c.lat1 == 90.0;
-        double t = north ? fast_tan(lat * -half_rad + quarter_pi) : fast_tan(lat * half_rad + quarter_pi);
+        double t =
+            north ? fast_tan_quarter(lat * -half_rad + quarter_pi) : fast_tan_quarter(lat * half_rad + quarter_pi);
         // With the held quarter turn the tangent reaches 0 at 89.9999927
         // degrees; the last few metres to the pole stay on the pole.
         if (t < 0) t = 0;
@@ -170,7 +171,7 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
         const double th = dl * c.n * map_deg_to_rad;
         double rho;
         if (type == 'l') {
-            const double t = fast_tan(latp * half_rad + quarter_pi);
+            const double t = fast_tan_quarter(latp * half_rad + quarter_pi);
             if (t > 0 && std::isfinite(t)) {
                 rho = c.F * c.scale * std::exp(-c.n * std::log(t));  // F scale / t^n
             } else {
@@ -189,7 +190,7 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
         break;
     }
     case 'S':
-        x = dl * fast_cos(lat * map_deg_to_rad) * c.scale;
+        x = dl * fast_cos_even(lat * map_deg_to_rad) * c.scale;
         y = (c.clat - lat) * c.scale;
         if (lat > 90.0 || lat < -90.0 || dl > 180.0 || dl < -180.0) outside = true;
         break;
@@ -289,7 +290,7 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
             outside = true;
             break;
         }
-        const double cl = fast_cos(lat * map_deg_to_rad) * c.scale;
+        const double cl = fast_cos_even(lat * map_deg_to_rad) * c.scale;
         const double dl = X / cl;
         if (cl > 0 && std::isfinite(dl)) {
             lon = dl + c.lon0;

@@ -393,10 +393,59 @@ FAST_MATH_INLINE double fast_asin_short(double x)
     const double sj = (shifted - round_shift) * (1.0 / 64.0);
     const double d = small * asin_table.cos64[j] - big * sj;
     const double d2 = d * d;
-    const double a0 =
-        asin_table.asin64[j] + (d + d * (d2 * ((1.0 / 6.0) + d2 * ((3.0 / 40.0) + d2 * (5.0 / 112.0)))));
+    const double a0 = asin_table.asin64[j] + (d + d * (d2 * ((1.0 / 6.0) + d2 * ((3.0 / 40.0) + d2 * (5.0 / 112.0)))));
     const double a1 = from_bits((bits_of((half_pi_hi - a0) + half_pi_lo) & steep) | (bits_of(a0) & ~steep));
     return from_bits(bits_of(a1) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
+namespace fast_detail {
+
+// fast_sincos for 0 <= x <= 1.55, where the nearest multiple k pi/128 has k
+// at most 63: the first quadrant, so no quadrant to choose.
+FAST_MATH_INLINE void sincos_quarter(double x, double& s, double& c)
+{
+    const double shifted = x * inv_pi128 + round_shift;
+    const double k = shifted - round_shift;
+    const double r = ((x - k * pi128_1) - k * pi128_2) - k * pi128_3;
+    const double t = r * r;
+    const double sr = r * (t * (-0.16666666666666666 + t * (0.008333333333333333 - t * 0.0001984126984126984)));
+    const double cr = t * (-0.5 + t * (0.041666666666666664 - t * 0.001388888888888889));
+    const unsigned i = unsigned(bits_of(shifted)) & 63u;
+    const double si = table.sin128[i], ci = table.sin128[64 - i];
+    s = si + (si * cr + ci * (r + sr));
+    c = ci + (ci * cr - si * (r + sr));
+}
+
+}  // namespace fast_detail
+
+// sin x and cos x, bit for bit fast_sincos, in fewer operations for
+// 0 < x <= 1.55 (angles of the first quadrant short of its last 0.7
+// degree).
+FAST_MATH_INLINE void fast_sincos_quarter(double x, double& s, double& c)
+{
+    if (x > 0 && x <= 1.55) {
+        fast_detail::sincos_quarter(x, s, c);
+        return;
+    }
+    fast_sincos(x, s, c);
+}
+
+FAST_MATH_INLINE double fast_tan_quarter(double x)
+{
+    double s, c;
+    fast_sincos_quarter(x, s, c);
+    return s / c;
+}
+
+// cos x, bit for bit fast_cos, in fewer operations for |x| <= 1.55: the
+// reduction of -x is that of x negated, and its cosine the same.
+FAST_MATH_INLINE double fast_cos_even(double x)
+{
+    const double ax = std::fabs(x);
+    if (!(ax <= 1.55)) return fast_cos(x);
+    double s, c;
+    fast_detail::sincos_quarter(ax, s, c);
+    return c;
 }
 
 }  // namespace fast_math

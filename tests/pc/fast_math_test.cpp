@@ -158,8 +158,17 @@ TEST(fast_math, lean_atan_is_fast_atan_bit_for_bit)
 {
     // Both sides of 1, tiny to huge, the table's sectors, and the hand-overs.
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    const double specials[] = {0.0,  -0.0, 1.0, -1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 1e-300,
-                               1e299, 1e300, -1e301, std::numeric_limits<double>::infinity(),
+    const double specials[] = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               std::nextafter(1.0, 2.0),
+                               std::nextafter(1.0, 0.0),
+                               1e-300,
+                               1e299,
+                               1e300,
+                               -1e301,
+                               std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN()};
     for (double x : specials) EXPECT_TRUE(same(fast_atan_lean(x), fast_atan(x))) << x;
     for (double x = 1e-12; x < 1e12; x *= 1.0003) {
@@ -199,4 +208,41 @@ TEST(fast_math, short_asin_keeps_its_bound)
     EXPECT_EQ(fast_asin_short(-1.0), std::asin(-1.0));
     EXPECT_TRUE(std::isnan(fast_asin_short(1.5)));
     EXPECT_TRUE(std::isnan(fast_asin_short(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(fast_math, quarter_forms_are_the_general_ones_bit_for_bit)
+{
+    // Through the first quadrant, its ends, either side of the forms' range
+    // and the hand-overs.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto check = [&](double x) {
+        double s, c, e, d;
+        fast_sincos_quarter(x, s, c);
+        fast_sincos(x, e, d);
+        EXPECT_TRUE(same(s, e) && same(c, d)) << x;
+        EXPECT_TRUE(same(fast_tan_quarter(x), fast_tan(x))) << x;
+        EXPECT_TRUE(same(fast_cos_even(x), fast_cos(x))) << x;
+    };
+    for (double x = -3.2; x <= 3.2; x += 1.7e-5) check(x);
+    const double specials[] = {0.0,
+                               -0.0,
+                               1e-300,
+                               -1e-300,
+                               1.55,
+                               -1.55,
+                               std::nextafter(1.55, 2.0),
+                               1.5707963267948966,
+                               -1.5707963267948966,
+                               1e6,
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (double x : specials) check(x);
+    for (int k = 0; k <= 64; ++k)
+        for (double f : {-0.5, 0.0, 0.5}) {
+            const double x = (k + f) * 3.141592653589793 / 128.0;
+            check(x);
+            check(std::nextafter(x, 0.0));
+            check(std::nextafter(x, 4.0));
+            check(-x);
+        }
 }
