@@ -114,16 +114,13 @@ FAST_MATH_INLINE double atan_small(double r)
 
 }  // namespace fast_detail
 
-// sin x and cos x.
-FAST_MATH_INLINE void fast_sincos(double x, double& s, double& c)
+namespace fast_detail {
+
+// The sine and cosine of x within its quadrant: x = k pi/128 + r, and (a, b)
+// the sine and cosine of (k mod 64) pi/128 + r; the low bits of k come back
+// (bit 6 and up: the quadrant).
+FAST_MATH_INLINE uint64_t sincos_in_quadrant(double x, double& a, double& b)
 {
-    using namespace fast_detail;
-    // Zero too, so that the sine keeps the sign of a zero argument.
-    if (!(std::fabs(x) < reduce_limit) || x == 0) {
-        s = std::sin(x);
-        c = std::cos(x);
-        return;
-    }
     // k = x 128/pi rounded to the nearest integer, by adding 1.5 x 2^52: its
     // low bits then hold k itself. x = k pi/128 + r, |r| <= pi/256.
     const double shifted = x * inv_pi128 + round_shift;
@@ -134,12 +131,29 @@ FAST_MATH_INLINE void fast_sincos(double x, double& s, double& c)
     // sin r - r and cos r - 1; the first omitted terms are below 1e-21.
     const double sr = r * (t * (-0.16666666666666666 + t * (0.008333333333333333 - t * 0.0001984126984126984)));
     const double cr = t * (-0.5 + t * (0.041666666666666664 - t * 0.001388888888888889));
-    // The angle k mod 64 of the quadrant from the table, then the quadrant
-    // k / 64 mod 4: (sin, cos) = (a, b), (b, -a), (-a, -b), (-b, a).
+    // The angle k mod 64 of the quadrant from the table.
     const unsigned i = unsigned(bits) & 63u;
     const double si = table.sin128[i], ci = table.sin128[64 - i];
-    const double a = si + (si * cr + ci * (r + sr));
-    const double b = ci + (ci * cr - si * (r + sr));
+    a = si + (si * cr + ci * (r + sr));
+    b = ci + (ci * cr - si * (r + sr));
+    return bits;
+}
+
+}  // namespace fast_detail
+
+// sin x and cos x.
+FAST_MATH_INLINE void fast_sincos(double x, double& s, double& c)
+{
+    using namespace fast_detail;
+    // Zero too, so that the sine keeps the sign of a zero argument.
+    if (!(std::fabs(x) < reduce_limit) || x == 0) {
+        s = std::sin(x);
+        c = std::cos(x);
+        return;
+    }
+    double a, b;
+    const uint64_t bits = sincos_in_quadrant(x, a, b);
+    // The quadrant k / 64 mod 4: (sin, cos) = (a, b), (b, -a), (-a, -b), (-b, a).
     // Chosen by masks, not branches: the quadrant of a stream of points
     // is not predictable.
     const uint64_t odd = 0 - ((bits >> 6) & 1);
@@ -402,19 +416,7 @@ namespace fast_detail {
 
 // fast_sincos for 0 <= x <= 1.55, where the nearest multiple k pi/128 has k
 // at most 63: the first quadrant, so no quadrant to choose.
-FAST_MATH_INLINE void sincos_quarter(double x, double& s, double& c)
-{
-    const double shifted = x * inv_pi128 + round_shift;
-    const double k = shifted - round_shift;
-    const double r = ((x - k * pi128_1) - k * pi128_2) - k * pi128_3;
-    const double t = r * r;
-    const double sr = r * (t * (-0.16666666666666666 + t * (0.008333333333333333 - t * 0.0001984126984126984)));
-    const double cr = t * (-0.5 + t * (0.041666666666666664 - t * 0.001388888888888889));
-    const unsigned i = unsigned(bits_of(shifted)) & 63u;
-    const double si = table.sin128[i], ci = table.sin128[64 - i];
-    s = si + (si * cr + ci * (r + sr));
-    c = ci + (ci * cr - si * (r + sr));
-}
+FAST_MATH_INLINE void sincos_quarter(double x, double& s, double& c) { sincos_in_quadrant(x, s, c); }
 
 }  // namespace fast_detail
 
