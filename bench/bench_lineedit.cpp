@@ -17,6 +17,7 @@
 #include "lineedit/editor.h"
 #include "lineedit/map_display.h"
 #include "pc/devices.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -81,31 +82,11 @@ void write_dataset(const fs::path& d, const char* name, int count)
 
 constexpr int big_segments = 10000;
 
-// A directory of our own in the temporary directory, removed with all it
-// holds when the program ends.
-struct scratch_dir {
-    fs::path path;
-    scratch_dir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "bench_lineedit_XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~scratch_dir()
-    {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
 // The datasets "many" (2,000 segments) and "big" (10,000).
 const fs::path& dataset_dir()
 {
-    static const scratch_dir dir;
+    static const test_support::scratch_dir dir("bench_lineedit");
     static const bool written = [] {
-        if (dir.path.empty()) {
-            std::fprintf(stderr, "bench_lineedit: no temporary directory could be made\n");
-            std::exit(1);
-        }
         write_dataset(dir.path, "many", segments);
         write_dataset(dir.path, "big", big_segments);
         setenv("VPC_DRIVE_C", dir.path.c_str(), 1);
