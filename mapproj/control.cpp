@@ -468,6 +468,27 @@ __attribute__((noinline, flatten)) void ll2xy_run(const control& c, double hi, d
     }
 }
 
+// The Mercator's block: the log tangents a block at a time, then each
+// point as project() takes it.
+__attribute__((noinline, flatten)) void mercator_run(const control& c, double hi, double lo, const double* lat,
+                                                     const double* lon, int32_t n, double* x, double* y, int16_t* codes)
+{
+    constexpr int32_t chunk = 256;
+    double log_t[chunk];
+    for (int32_t first = 0; first < n; first += chunk) {
+        const int32_t m = n - first < chunk ? n - first : chunk;
+        mercator_log_tan_block(lat + first, m, log_t);
+        for (int32_t k = 0; k < m; ++k) {
+            const int32_t i = first + k;
+            const int16_t code =
+                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& px, double& py) {
+                    return !mercator_position(c, la, lg - c.lon0, log_t[k], px, py);
+                });
+            if (codes) codes[i] = code;
+        }
+    }
+}
+
 // cc_xy2ll for the letter T (0: any letter, or none).
 template <char T>
 __attribute__((noinline, flatten)) int16_t xy2ll_as(double x, double y, double* lat, double* lon)
@@ -509,29 +530,13 @@ __attribute__((flatten)) void cc_ll2xy_block(const double* lat, const double* lo
     const double hi = lon_max, lo = lon_min;
     // Each letter's loop holds only its own code.
     switch (c.type) {
-    case 'm': break;
+    case 'm': mercator_run(c, hi, lo, lat, lon, n, x, y, codes); return;
     case 's': ll2xy_run<'s'>(c, hi, lo, lat, lon, n, x, y, codes); return;
     case 'p': ll2xy_run<'p'>(c, hi, lo, lat, lon, n, x, y, codes); return;
     case 'l': ll2xy_run<'l'>(c, hi, lo, lat, lon, n, x, y, codes); return;
     case 'a': ll2xy_run<'a'>(c, hi, lo, lat, lon, n, x, y, codes); return;
     case 'S': ll2xy_run<'S'>(c, hi, lo, lat, lon, n, x, y, codes); return;
     default: ll2xy_run<0>(c, hi, lo, lat, lon, n, x, y, codes); return;
-    }
-    // The Mercator's log tangents a block at a time, then each point as
-    // project() takes it.
-    constexpr int32_t chunk = 256;
-    double log_t[chunk];
-    for (int32_t first = 0; first < n; first += chunk) {
-        const int32_t m = n - first < chunk ? n - first : chunk;
-        mercator_log_tan_block(lat + first, m, log_t);
-        for (int32_t k = 0; k < m; ++k) {
-            const int32_t i = first + k;
-            const int16_t code =
-                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& px, double& py) {
-                    return !mercator_position(c, la, lg - c.lon0, log_t[k], px, py);
-                });
-            if (codes) codes[i] = code;
-        }
     }
 }
 

@@ -21,13 +21,10 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
     }
     if (i < n) {
         // The last few through the same eight-wide form, the rest of it 0.
-        double in[8] = {}, r[8];
-        std::memcpy(in, lat + i, sizeof(double) * size_t(n - i));
-        mercator_v8 v, rv;
-        std::memcpy(&v, in, sizeof v);
-        mercator_log_tan<mercator_v8>(v, rv);
-        std::memcpy(r, &rv, sizeof r);
-        std::memcpy(out + i, r, sizeof(double) * size_t(n - i));
+        mercator_v8 in{}, r;
+        std::memcpy(&in, lat + i, sizeof(double) * size_t(n - i));
+        mercator_log_tan<mercator_v8>(in, r);
+        std::memcpy(out + i, &r, sizeof(double) * size_t(n - i));
     }
 }
 
