@@ -68,7 +68,7 @@ constexpr key_rows rows_by_key = make_key_rows();
 
 int projection_index(char key) { return rows_by_key.row[uint8_t(key)]; }
 
-int16_t ll2xy(double lat, double lon, double& x, double& y, projection_constants cc)
+int16_t ll2xy(double lat, double lon, double& x, double& y, const projection_constants& cc)
 {
     if (cc.R == 0) return err_zero_radius;
     if (lat > 90 || lat < -90 || !std::isfinite(lat) || !std::isfinite(lon)) return err_no_projection;
@@ -77,7 +77,7 @@ int16_t ll2xy(double lat, double lon, double& x, double& y, projection_constants
     return projection_table[index].forward(lat, lon, x, y, cc);
 }
 
-int16_t xy2ll(double x, double y, double& lat, double& lon, projection_constants cc)
+int16_t xy2ll(double x, double y, double& lat, double& lon, const projection_constants& cc)
 {
     if (cc.R == 0) return err_zero_radius;
     int index = projection_index(cc.proj);

@@ -67,13 +67,16 @@ inline constexpr int16_t inverse_domain_base = -200;
 // Row of the key, or -1.
 int projection_index(char key);
 
+// The conversions read the record and never change it (the caller's record
+// stays as it was, as with a copy); every output is written after the last
+// read of the record.
 // Latitude/longitude (degrees) to map x, y in the units of R. Result: the
 // projection index, or a negative code (outputs written only on success,
 // except the orthographic's -7, which writes the see-through position).
-int16_t ll2xy(double lat, double lon, double& x, double& y, projection_constants cc);
+int16_t ll2xy(double lat, double lon, double& x, double& y, const projection_constants& cc);
 // Map x, y to latitude/longitude (degrees); the index or a negative code.
 // Outputs are written only on success, and then are finite.
-int16_t xy2ll(double x, double y, double& lat, double& lon, projection_constants cc);
+int16_t xy2ll(double x, double y, double& lat, double& lon, const projection_constants& cc);
 
 // Why a set of parameters was refused (nullptr when accepted).
 struct setup_result {
