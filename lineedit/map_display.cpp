@@ -252,8 +252,12 @@ void view_window()
 int16_t plot_line(int16_t colour, const char* line, int16_t mode)
 {
     const std::string base(line);
+    // The .bin is read front to back through a buffer of its own, larger
+    // than stdio's, which outlives the file.
+    static char bin_buffer[1 << 16];
     vpc::dos_file bin(base + ".bin", "rb");
     if (!bin) return -1;
+    std::setvbuf(bin.get(), bin_buffer, _IOFBF, sizeof bin_buffer);
     vpc::dos_file hdr(base + ".hdr", "rb");
     if (!hdr) return -1;
     int16_t count = 0, hdr_count = 0;

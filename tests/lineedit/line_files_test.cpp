@@ -384,6 +384,54 @@ TEST(line_points, read_in_blocks_and_cut_anywhere)
     }
 }
 
+// A segment head and an index entry, each read in one go: cut anywhere, they
+// are short and give every whole field they hold, leaving the rest as it
+// was; a negative count stops just past itself, where the next read starts.
+TEST(line_records, heads_and_entries_cut_anywhere)
+{
+    std::string head_bytes, entry_bytes;
+    put16(head_bytes, 7);
+    put32(entry_bytes, 1234);
+    for (int k = 0; k < 4; ++k) {
+        putf(head_bytes, float(k) + 0.5f);
+        putf(entry_bytes, float(k) + 0.5f);
+    }
+    const auto file_of = [](const std::string& bytes, size_t cut) {
+        std::FILE* f = std::tmpfile();
+        std::fwrite(bytes.data(), 1, cut, f);
+        std::rewind(f);
+        return f;
+    };
+    for (size_t cut = 0; cut <= entry_bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        if (cut <= head_bytes.size()) {
+            std::FILE* f = file_of(head_bytes, cut);
+            line_segment h{-5, {9, 9, 9, 9}};
+            EXPECT_EQ(read_segment_head(f, h), cut == head_bytes.size() ? line_ok : line_short);
+            EXPECT_EQ(h.npts, cut >= 2 ? 7 : -5);
+            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(h.box[k], cut >= 6 + 4 * k ? float(k) + 0.5f : 9.0f) << k;
+            std::fclose(f);
+        }
+        std::FILE* f = file_of(entry_bytes, cut);
+        segment_index_entry e{-5, {9, 9, 9, 9}};
+        EXPECT_EQ(read_index_entry(f, e), cut == entry_bytes.size() ? line_ok : line_short);
+        EXPECT_EQ(e.offset, cut >= 4 ? 1234 : -5);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(e.box[k], cut >= 8 + 4 * k ? float(k) + 0.5f : 9.0f) << k;
+        std::fclose(f);
+    }
+    std::string negative;
+    put16(negative, -2);
+    put16(negative, 3);
+    for (int k = 0; k < 4; ++k) putf(negative, 1.0f);
+    std::FILE* f = file_of(negative, negative.size());
+    line_segment h{};
+    EXPECT_EQ(read_segment_head(f, h), line_negative_count);
+    EXPECT_EQ(std::ftell(f), 2);
+    EXPECT_EQ(read_segment_head(f, h), line_ok);
+    EXPECT_EQ(h.npts, 3);
+    std::fclose(f);
+}
+
 // The segment reader follows its position: segments in file order, then out
 // of order, after a short read and at offsets that seek_line_file refuses.
 TEST_F(line_files, bin_reader_in_and_out_of_order)
