@@ -65,6 +65,9 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
     constexpr int32_t block = 256;
     double lats[block], lons[block], xs[block], ys[block];
     int16_t run[2 * block], before[2];
+    // Whether the previous point may start a run's line: near, or none.
+    bool prev_near = !have_prev || near(px, py);
+    double x0 = px, y0 = py;
     for (int32_t first = 0; first < n; first += block) {
         const int32_t m = std::min(n - first, block);
         for (int32_t k = 0; k < m; ++k) {
@@ -72,6 +75,23 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
             lons[k] = double(points[first + k].lon) + dlon;
         }
         cc_ll2xy_block(lats, lons, m, xs, ys, nullptr);
+        bool all_near = prev_near;
+        for (int32_t k = 0; k < m; ++k) all_near &= near(xs[k], ys[k]);
+        if (all_near) {
+            // The common block, wholly near the screen: one run. Near
+            // coordinates truncate as to_pixel does.
+            for (int32_t k = 0; k < m; ++k) {
+                run[2 * k] = int16_t(xs[k]);
+                run[2 * k + 1] = int16_t(ys[k]);
+            }
+            before[0] = to_pixel(x0);
+            before[1] = to_pixel(y0);
+            pen.polyline(run, m, have_prev ? before : nullptr);
+            x0 = xs[m - 1];
+            y0 = ys[m - 1];
+            have_prev = true;
+            continue;
+        }
         int32_t in_run = 0;
         bool joined = false;  // the run's first point has a line from the point before
         const auto draw_run = [&] {
@@ -80,27 +100,31 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
         };
         for (int32_t k = 0; k < m; ++k) {
             const double x = xs[k], y = ys[k];
-            if (near(x, y) && (!have_prev || near(px, py))) {
+            const bool here_near = near(x, y);
+            if (here_near && prev_near) {
                 if (in_run == 0) {
                     joined = have_prev;
-                    before[0] = to_pixel(px);
-                    before[1] = to_pixel(py);
+                    before[0] = to_pixel(x0);
+                    before[1] = to_pixel(y0);
                 }
-                run[2 * in_run] = to_pixel(x);
-                run[2 * in_run + 1] = to_pixel(y);
+                run[2 * in_run] = int16_t(x);
+                run[2 * in_run + 1] = int16_t(y);
                 ++in_run;
             } else {
                 draw_run();
                 pen.pixel(to_pixel(x), to_pixel(y));
                 int16_t e[4];
-                if (have_prev && edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+                if (have_prev && edge_ends(x0, y0, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
             }
-            px = x;
-            py = y;
+            x0 = x;
+            y0 = y;
+            prev_near = here_near;
             have_prev = true;
         }
         draw_run();
     }
+    px = x0;
+    py = y0;
 }
 
 void draw_markers(const line_point* points, int32_t n, int16_t colour)
