@@ -469,10 +469,13 @@ __attribute__((noinline, flatten)) void ll2xy_run(const control& c, double hi, d
 }
 
 // The Mercator's block: the log tangents a block at a time, then each
-// point as project() takes it.
+// point as project() takes it. The common point (its latitude inside
+// +-90, its position finite and inside the bounds) takes one path with the
+// record's constants held; the same operations give the same values.
 __attribute__((noinline, flatten)) void mercator_run(const control& c, double hi, double lo, const double* lat,
                                                      const double* lon, int32_t n, double* x, double* y, int16_t* codes)
 {
+    const double scale = c.scale, lon0 = c.lon0, x0 = c.x0, y0 = c.y0;
     constexpr int32_t chunk = 256;
     double log_t[chunk];
     for (int32_t first = 0; first < n; first += chunk) {
@@ -480,9 +483,18 @@ __attribute__((noinline, flatten)) void mercator_run(const control& c, double hi
         mercator_log_tan_block(lat + first, m, log_t);
         for (int32_t k = 0; k < m; ++k) {
             const int32_t i = first + k;
+            // A longitude that is not finite leaves px not finite.
+            const double px = (fold_lon(lon[i], hi, lo) - lon0) * scale - x0;
+            const double py = log_t[k] * scale * -57.29577954572424 - y0;
+            if ((std::fabs(lat[i]) < 90.0) & (std::fabs(px) <= map_coord_limit) & (std::fabs(py) <= map_coord_limit)) {
+                x[i] = px;
+                y[i] = py;
+                if (codes) codes[i] = map_ok;
+                continue;
+            }
             const int16_t code =
-                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& px, double& py) {
-                    return !mercator_position(c, la, lg - c.lon0, log_t[k], px, py);
+                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& qx, double& qy) {
+                    return !mercator_position(c, la, lg - c.lon0, log_t[k], qx, qy);
                 });
             if (codes) codes[i] = code;
         }
