@@ -2,6 +2,7 @@
 #include "lineedit/line_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -187,10 +188,16 @@ int16_t read_points(std::FILE* f, int16_t n, line_point* points)
     for (size_t done = 0; done < size_t(n);) {
         const size_t want = std::min(size_t(n) - done, block_points) * 8;
         const size_t got = std::fread(bytes, 1, want, f);
-        for (size_t i = 0; i + 8 <= got; i += 8) {
-            points[done].lat = value(i);
-            points[done].lon = value(i + 4);
-            ++done;
+        if constexpr (std::endian::native == std::endian::little && sizeof(line_point) == 8) {
+            // The file's order is the host's: the whole points are its bytes.
+            std::memcpy(points + done, bytes, got / 8 * 8);
+            done += got / 8;
+        } else {
+            for (size_t i = 0; i + 8 <= got; i += 8) {
+                points[done].lat = value(i);
+                points[done].lon = value(i + 4);
+                ++done;
+            }
         }
         if (got != want) {
             if (got % 8 >= 4) points[done].lat = value(got - got % 8);
