@@ -402,23 +402,22 @@ TEST(line_records, heads_and_entries_cut_anywhere)
         std::rewind(f);
         return f;
     };
-    for (size_t cut = 0; cut <= entry_bytes.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        if (cut <= head_bytes.size()) {
-            std::FILE* f = file_of(head_bytes, cut);
-            line_segment h{-5, {9, 9, 9, 9}};
-            EXPECT_EQ(read_segment_head(f, h), cut == head_bytes.size() ? line_ok : line_short);
-            EXPECT_EQ(h.npts, cut >= 2 ? 7 : -5);
-            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(h.box[k], cut >= 6 + 4 * k ? float(k) + 0.5f : 9.0f) << k;
+    // Each cut of a record whose leading field (lead bytes) reads as want.
+    const auto check = [&](const std::string& bytes, size_t lead, auto record, auto read, auto lead_of, int32_t want) {
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            std::FILE* f = file_of(bytes, cut);
+            auto r = record;
+            EXPECT_EQ(read(f, r), cut == bytes.size() ? line_ok : line_short);
+            EXPECT_EQ(lead_of(r), cut >= lead ? want : -5);
+            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(r.box[k], cut >= lead + 4 * (k + 1) ? float(k) + 0.5f : 9.0f) << k;
             std::fclose(f);
         }
-        std::FILE* f = file_of(entry_bytes, cut);
-        segment_index_entry e{-5, {9, 9, 9, 9}};
-        EXPECT_EQ(read_index_entry(f, e), cut == entry_bytes.size() ? line_ok : line_short);
-        EXPECT_EQ(e.offset, cut >= 4 ? 1234 : -5);
-        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(e.box[k], cut >= 8 + 4 * k ? float(k) + 0.5f : 9.0f) << k;
-        std::fclose(f);
-    }
+    };
+    check(head_bytes, 2, line_segment{-5, {9, 9, 9, 9}}, read_segment_head,
+          [](const line_segment& r) { return int32_t(r.npts); }, 7);
+    check(entry_bytes, 4, segment_index_entry{-5, {9, 9, 9, 9}}, read_index_entry,
+          [](const segment_index_entry& r) { return r.offset; }, 1234);
     std::string negative;
     put16(negative, -2);
     put16(negative, 3);
