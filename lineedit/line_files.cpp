@@ -2,6 +2,7 @@
 #include "lineedit/line_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -46,10 +47,15 @@ bool write_box(std::FILE* f, const float box[4])
     return true;
 }
 
-int16_t read_box(std::FILE* f, float box[4])
+// A box from the `got` bytes read of it: its whole fields in order, as
+// field by field reading would fill them; line_short unless all four are
+// there.
+int16_t box_from(const uint8_t* bytes, size_t got, float box[4])
 {
-    for (int k = 0; k < 4; ++k)
-        if (!binio::read_float32(f, box[k])) return line_short;
+    for (size_t k = 0; k < 4; ++k) {
+        if (got < 4 * (k + 1)) return line_short;
+        box[k] = binio::get_float32(bytes + 4 * k);
+    }
     return line_ok;
 }
 
@@ -147,17 +153,28 @@ int16_t check_line_counts(const std::string& line)
     return -1;
 }
 
+// Both records are read in one call each.
 int16_t read_index_entry(std::FILE* hdr, segment_index_entry& e)
 {
-    if (!binio::read_int32(hdr, e.offset)) return line_short;
-    return read_box(hdr, e.box);
+    uint8_t b[20];
+    const size_t got = std::fread(b, 1, sizeof b, hdr);
+    if (got < 4) return line_short;
+    e.offset = binio::get_int32(b);
+    return box_from(b + 4, got - 4, e.box);
 }
 
 int16_t read_segment_head(std::FILE* bin, line_segment& s)
 {
-    if (!binio::read_int16(bin, s.npts)) return line_short;
-    if (s.npts < 0) return line_negative_count;
-    return read_box(bin, s.box);
+    uint8_t b[18];
+    const size_t got = std::fread(b, 1, sizeof b, bin);
+    if (got < 2) return line_short;
+    s.npts = binio::get_int16(b);
+    if (s.npts < 0) {
+        // The file is left just past the count, where reading stopped.
+        std::fseek(bin, 2 - long(got), SEEK_CUR);
+        return line_negative_count;
+    }
+    return box_from(b + 2, got - 2, s.box);
 }
 
 int16_t read_points(std::FILE* f, int16_t n, line_point* points)
@@ -171,10 +188,16 @@ int16_t read_points(std::FILE* f, int16_t n, line_point* points)
     for (size_t done = 0; done < size_t(n);) {
         const size_t want = std::min(size_t(n) - done, block_points) * 8;
         const size_t got = std::fread(bytes, 1, want, f);
-        for (size_t i = 0; i + 8 <= got; i += 8) {
-            points[done].lat = value(i);
-            points[done].lon = value(i + 4);
-            ++done;
+        if constexpr (std::endian::native == std::endian::little && sizeof(line_point) == 8) {
+            // The file's order is the host's: the whole points are its bytes.
+            std::memcpy(points + done, bytes, got / 8 * 8);
+            done += got / 8;
+        } else {
+            for (size_t i = 0; i + 8 <= got; i += 8) {
+                points[done].lat = value(i);
+                points[done].lon = value(i + 4);
+                ++done;
+            }
         }
         if (got != want) {
             if (got % 8 >= 4) points[done].lat = value(got - got % 8);

@@ -1,6 +1,8 @@
 // The editor's map display and line plotting.
 #include "lineedit/map_display.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
@@ -55,6 +57,57 @@ bool edge_ends(double x0, double y0, double x1, double y1, int16_t ends[4])
     return true;
 }
 
+// Two doubles at a time, in the baseline processor's vectors.
+
+// The points' latitudes and longitudes as doubles, shifted by (dlat, dlon).
+void to_doubles(const line_point* points, int32_t n, double dlat, double dlon, double* lats, double* lons)
+{
+    static_assert(sizeof(line_point) == 8);
+    const __m128d shift_lat = _mm_set1_pd(dlat), shift_lon = _mm_set1_pd(dlon);
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128 f = _mm_loadu_ps(&points[k].lat);  // lat, lon, lat, lon
+        const __m128d first = _mm_cvtps_pd(f), second = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+        _mm_storeu_pd(lats + k, _mm_add_pd(_mm_unpacklo_pd(first, second), shift_lat));
+        _mm_storeu_pd(lons + k, _mm_add_pd(_mm_unpackhi_pd(first, second), shift_lon));
+    }
+    for (; k < n; ++k) {
+        lats[k] = double(points[k].lat) + dlat;
+        lons[k] = double(points[k].lon) + dlon;
+    }
+}
+
+// Whether every one of n projected points is near the screen.
+bool all_near(const double* xs, const double* ys, int32_t n)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)), limit = _mm_set1_pd(near_limit);
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128d x = _mm_and_pd(_mm_loadu_pd(xs + k), magnitude), y = _mm_and_pd(_mm_loadu_pd(ys + k), magnitude);
+        all = _mm_and_pd(all, _mm_and_pd(_mm_cmple_pd(x, limit), _mm_cmple_pd(y, limit)));  // false for NaN
+    }
+    bool near = _mm_movemask_pd(all) == 3;
+    for (; k < n; ++k) near &= std::fabs(xs[k]) <= near_limit && std::fabs(ys[k]) <= near_limit;
+    return near;
+}
+
+// The pixels (x, y pairs) of n points near the screen: truncated, as
+// to_pixel does.
+void near_pixels(const double* xs, const double* ys, int32_t n, int16_t* xy)
+{
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128i ix = _mm_cvttpd_epi32(_mm_loadu_pd(xs + k)), iy = _mm_cvttpd_epi32(_mm_loadu_pd(ys + k));
+        const __m128i pairs = _mm_unpacklo_epi32(ix, iy);  // x, y, x, y
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(xy + 2 * k), _mm_packs_epi32(pairs, pairs));
+    }
+    for (; k < n; ++k) {
+        xy[2 * k] = int16_t(xs[k]);
+        xy[2 * k + 1] = int16_t(ys[k]);
+    }
+}
+
 // Draws n points: a pixel at each and a line from the previous one. The
 // points are projected a block at a time; those near the screen go to the
 // pen in runs, and an edge with a far-off end is clipped first.
@@ -65,13 +118,24 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
     constexpr int32_t block = 256;
     double lats[block], lons[block], xs[block], ys[block];
     int16_t run[2 * block], before[2];
+    // Whether the previous point may start a run's line: near, or none.
+    bool prev_near = !have_prev || near(px, py);
+    double x0 = px, y0 = py;
     for (int32_t first = 0; first < n; first += block) {
         const int32_t m = std::min(n - first, block);
-        for (int32_t k = 0; k < m; ++k) {
-            lats[k] = double(points[first + k].lat) + dlat;
-            lons[k] = double(points[first + k].lon) + dlon;
-        }
+        to_doubles(points + first, m, dlat, dlon, lats, lons);
         cc_ll2xy_block(lats, lons, m, xs, ys, nullptr);
+        if (prev_near && all_near(xs, ys, m)) {
+            // The common block, wholly near the screen: one run.
+            near_pixels(xs, ys, m, run);
+            before[0] = to_pixel(x0);
+            before[1] = to_pixel(y0);
+            pen.polyline(run, m, have_prev ? before : nullptr);
+            x0 = xs[m - 1];
+            y0 = ys[m - 1];
+            have_prev = true;
+            continue;
+        }
         int32_t in_run = 0;
         bool joined = false;  // the run's first point has a line from the point before
         const auto draw_run = [&] {
@@ -80,27 +144,31 @@ void draw_points(const line_point* points, int32_t n, double dlat, double dlon, 
         };
         for (int32_t k = 0; k < m; ++k) {
             const double x = xs[k], y = ys[k];
-            if (near(x, y) && (!have_prev || near(px, py))) {
+            const bool here_near = near(x, y);
+            if (here_near && prev_near) {
                 if (in_run == 0) {
                     joined = have_prev;
-                    before[0] = to_pixel(px);
-                    before[1] = to_pixel(py);
+                    before[0] = to_pixel(x0);
+                    before[1] = to_pixel(y0);
                 }
-                run[2 * in_run] = to_pixel(x);
-                run[2 * in_run + 1] = to_pixel(y);
+                run[2 * in_run] = int16_t(x);
+                run[2 * in_run + 1] = int16_t(y);
                 ++in_run;
             } else {
                 draw_run();
                 pen.pixel(to_pixel(x), to_pixel(y));
                 int16_t e[4];
-                if (have_prev && edge_ends(px, py, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
+                if (have_prev && edge_ends(x0, y0, x, y, e)) pen.line(e[0], e[1], e[2], e[3]);
             }
-            px = x;
-            py = y;
+            x0 = x;
+            y0 = y;
+            prev_near = here_near;
             have_prev = true;
         }
         draw_run();
     }
+    px = x0;
+    py = y0;
 }
 
 void draw_markers(const line_point* points, int32_t n, int16_t colour)
@@ -252,8 +320,12 @@ void view_window()
 int16_t plot_line(int16_t colour, const char* line, int16_t mode)
 {
     const std::string base(line);
+    // The .bin is read front to back through a buffer of its own, larger
+    // than stdio's, which outlives the file.
+    static char bin_buffer[1 << 16];
     vpc::dos_file bin(base + ".bin", "rb");
     if (!bin) return -1;
+    std::setvbuf(bin.get(), bin_buffer, _IOFBF, sizeof bin_buffer);
     vpc::dos_file hdr(base + ".hdr", "rb");
     if (!hdr) return -1;
     int16_t count = 0, hdr_count = 0;

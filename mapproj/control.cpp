@@ -1,4 +1,6 @@
 // The window projection record: its set-up and the two conversions.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <limits>
 
@@ -469,22 +471,65 @@ __attribute__((noinline, flatten)) void ll2xy_run(const control& c, double hi, d
 }
 
 // The Mercator's block: the log tangents a block at a time, then each
-// point as project() takes it.
+// point as project() takes it. Common points (the latitude inside +-90,
+// the position finite and inside the bounds) go two at a time, then one at
+// a time, with the record's constants held; the same operations in the same
+// order give the same values.
 __attribute__((noinline, flatten)) void mercator_run(const control& c, double hi, double lo, const double* lat,
                                                      const double* lon, int32_t n, double* x, double* y, int16_t* codes)
 {
+    const double scale = c.scale, lon0 = c.lon0, x0 = c.x0, y0 = c.y0;
+    constexpr double to_y = -57.29577954572424;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d hi2 = _mm_set1_pd(hi), lo2 = _mm_set1_pd(lo), turn = _mm_set1_pd(360.0);
+    const __m128d lon02 = _mm_set1_pd(lon0), scale2 = _mm_set1_pd(scale), to_y2 = _mm_set1_pd(to_y);
+    const __m128d x02 = _mm_set1_pd(x0), y02 = _mm_set1_pd(y0);
+    const __m128d pole = _mm_set1_pd(90.0), limit = _mm_set1_pd(map_coord_limit);
+    const auto select = [](__m128d mask, __m128d a, __m128d b) {
+        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    };
     constexpr int32_t chunk = 256;
     double log_t[chunk];
     for (int32_t first = 0; first < n; first += chunk) {
         const int32_t m = n - first < chunk ? n - first : chunk;
         mercator_log_tan_block(lat + first, m, log_t);
-        for (int32_t k = 0; k < m; ++k) {
+        for (int32_t k = 0; k < m;) {
             const int32_t i = first + k;
-            const int16_t code =
-                ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i], [&](double la, double lg, double& px, double& py) {
-                    return !mercator_position(c, la, lg - c.lon0, log_t[k], px, py);
-                });
-            if (codes) codes[i] = code;
+            if (k + 2 <= m) {
+                // fold_lon, then the position, on two points.
+                __m128d lg = _mm_loadu_pd(lon + i);
+                lg = select(_mm_cmpgt_pd(lg, hi2), _mm_sub_pd(lg, turn), lg);
+                lg = select(_mm_cmplt_pd(lg, lo2), _mm_add_pd(lg, turn), lg);
+                const __m128d px = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(lg, lon02), scale2), x02);
+                const __m128d py =
+                    _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(log_t + k), scale2), to_y2), y02);
+                const __m128d common =
+                    _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(_mm_loadu_pd(lat + i), magnitude), pole),
+                               _mm_and_pd(_mm_cmple_pd(_mm_and_pd(px, magnitude), limit),
+                                          _mm_cmple_pd(_mm_and_pd(py, magnitude), limit)));
+                if (_mm_movemask_pd(common) == 3) {
+                    _mm_storeu_pd(x + i, px);
+                    _mm_storeu_pd(y + i, py);
+                    if (codes) codes[i] = codes[i + 1] = map_ok;
+                    k += 2;
+                    continue;
+                }
+            }
+            // A longitude that is not finite leaves px not finite.
+            const double px = (fold_lon(lon[i], hi, lo) - lon0) * scale - x0;
+            const double py = log_t[k] * scale * to_y - y0;
+            if ((std::fabs(lat[i]) < 90.0) & (std::fabs(px) <= map_coord_limit) & (std::fabs(py) <= map_coord_limit)) {
+                x[i] = px;
+                y[i] = py;
+                if (codes) codes[i] = map_ok;
+            } else {
+                const int16_t code = ll2xy_set(c, hi, lo, &x[i], &y[i], lat[i], lon[i],
+                                               [&](double la, double lg, double& qx, double& qy) {
+                                                   return !mercator_position(c, la, lg - c.lon0, log_t[k], qx, qy);
+                                               });
+                if (codes) codes[i] = code;
+            }
+            ++k;
         }
     }
 }

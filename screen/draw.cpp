@@ -251,25 +251,62 @@ void screen_pen::line(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 
 void screen_pen::polyline(const int16_t* xy, int32_t n, const int16_t* before)
 {
-    const auto marked = [this](const int16_t* p) {
-        return marks.owner == number_ && on_screen(p[0], p[1]) && p[0] < width_ && p[1] < height_;
+    // The pixels whose marks the pen holds: on the screen and inside the
+    // marks (none when the pen draws nothing or its marks were taken).
+    const bool owned = number_ != 0 && marks.owner == number_;
+    const uint32_t w = owned ? uint32_t(std::min<int32_t>(width_, screen_width)) : 0;
+    const uint32_t h = owned ? uint32_t(std::min<int32_t>(height_, screen_height)) : 0;
+    const auto held = [w, h](int32_t x, int32_t y) { return (uint32_t(x) < w) & (uint32_t(y) < h); };
+    const auto within_one = [](int32_t d) { return uint32_t(d + 1) <= 2; };
+    // A point whose pixel and whose line from the point before are both held
+    // is taken in a few steps: the pixel drawn unless marked, and the line,
+    // of both ends marked, only moving the last pixel to its second end in
+    // the walk's order. That move is made once, when the pen's state is next
+    // needed: `settle` is the point whose line made it last.
+    const int16_t* settle = nullptr;
+    const auto settle_last = [&] {
+        const int16_t* from = settle == xy ? before : settle - 2;
+        const int32_t dx = std::abs(int32_t(settle[0]) - from[0]), dy = std::abs(int32_t(settle[1]) - from[1]);
+        const int16_t* last = (dy < dx ? settle[0] < from[0] : settle[1] < from[1]) ? from : settle;
+        last_x_ = last[0];
+        last_y_ = last[1];
+        last_left_out_ = true;
+        settle = nullptr;
     };
-    for (int32_t k = 0; k < n; ++k, xy += 2) {
+    int32_t k = 0;
+    if (n > 0 && !before) {
         pixel(xy[0], xy[1]);
-        const int16_t* from = k > 0 ? xy - 2 : before;
-        if (!from) continue;
-        const int32_t dx = std::abs(int32_t(xy[0]) - from[0]), dy = std::abs(int32_t(xy[1]) - from[1]);
-        if (dx <= 1 && dy <= 1 && marked(from) && marked(xy)) {
-            // Both ends are marked already: the line only moves the last
-            // pixel to its second end in the walk's order.
-            const int16_t* last = (dy < dx ? xy[0] < from[0] : xy[1] < from[1]) ? from : xy;
-            last_x_ = last[0];
-            last_y_ = last[1];
-            last_left_out_ = true;
-        } else {
-            line(from[0], from[1], xy[0], xy[1]);
-        }
+        k = 1;
     }
+    if (k >= n) return;
+    const int16_t* from = k > 0 ? xy + 2 * k - 2 : before;
+    int32_t fx = from[0], fy = from[1];
+    bool from_held = held(fx, fy);
+    uint64_t* const bits = marks.bits.data();
+    const size_t row = size_t(width_);
+    for (; k < n; ++k) {
+        const int16_t* p = xy + 2 * k;
+        const int32_t x = p[0], y = p[1];
+        const bool here_held = held(x, y);
+        if (here_held & from_held & within_one(x - fx) & within_one(y - fy)) {
+            const size_t i = size_t(y) * row + size_t(x);
+            uint64_t& word = bits[i / 64];
+            const uint64_t bit = uint64_t(1) << (i % 64);
+            if ((word & bit) == 0) {
+                word |= bit;
+                gfx_put_pixel(int16_t(y), int16_t(x), colour_);
+            }
+            settle = p;
+        } else {
+            if (settle) settle_last();
+            pixel(int16_t(x), int16_t(y));
+            line(int16_t(fx), int16_t(fy), int16_t(x), int16_t(y));
+        }
+        fx = x;
+        fy = y;
+        from_held = here_held;
+    }
+    if (settle) settle_last();
 }
 
 void screen_pen::lift()

@@ -384,6 +384,53 @@ TEST(line_points, read_in_blocks_and_cut_anywhere)
     }
 }
 
+// A segment head and an index entry, each read in one go: cut anywhere, they
+// are short and give every whole field they hold, leaving the rest as it
+// was; a negative count stops just past itself, where the next read starts.
+TEST(line_records, heads_and_entries_cut_anywhere)
+{
+    std::string head_bytes, entry_bytes;
+    put16(head_bytes, 7);
+    put32(entry_bytes, 1234);
+    for (int k = 0; k < 4; ++k) {
+        putf(head_bytes, float(k) + 0.5f);
+        putf(entry_bytes, float(k) + 0.5f);
+    }
+    const auto file_of = [](const std::string& bytes, size_t cut) {
+        std::FILE* f = std::tmpfile();
+        std::fwrite(bytes.data(), 1, cut, f);
+        std::rewind(f);
+        return f;
+    };
+    // Each cut of a record whose leading field (lead bytes) reads as want.
+    const auto check = [&](const std::string& bytes, size_t lead, auto record, auto read, auto lead_of, int32_t want) {
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            std::FILE* f = file_of(bytes, cut);
+            auto r = record;
+            EXPECT_EQ(read(f, r), cut == bytes.size() ? line_ok : line_short);
+            EXPECT_EQ(lead_of(r), cut >= lead ? want : -5);
+            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(r.box[k], cut >= lead + 4 * (k + 1) ? float(k) + 0.5f : 9.0f) << k;
+            std::fclose(f);
+        }
+    };
+    check(head_bytes, 2, line_segment{-5, {9, 9, 9, 9}}, read_segment_head,
+          [](const line_segment& r) { return int32_t(r.npts); }, 7);
+    check(entry_bytes, 4, segment_index_entry{-5, {9, 9, 9, 9}}, read_index_entry,
+          [](const segment_index_entry& r) { return r.offset; }, 1234);
+    std::string negative;
+    put16(negative, -2);
+    put16(negative, 3);
+    for (int k = 0; k < 4; ++k) putf(negative, 1.0f);
+    std::FILE* f = file_of(negative, negative.size());
+    line_segment h{};
+    EXPECT_EQ(read_segment_head(f, h), line_negative_count);
+    EXPECT_EQ(std::ftell(f), 2);
+    EXPECT_EQ(read_segment_head(f, h), line_ok);
+    EXPECT_EQ(h.npts, 3);
+    std::fclose(f);
+}
+
 // The segment reader follows its position: segments in file order, then out
 // of order, after a short read and at offsets that seek_line_file refuses.
 TEST_F(line_files, bin_reader_in_and_out_of_order)

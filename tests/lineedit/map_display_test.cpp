@@ -199,6 +199,55 @@ TEST_F(map_display, far_points_are_clipped)
     EXPECT_EQ(read_pixel(0, 320, 101), 0);
 }
 
+// A segment drawn by the pen in runs is the picture of a pixel at each point
+// and a clipped edge from the one before: over blocks wholly near the screen,
+// near but off it, with far-off and unprojectable points, in both modes.
+TEST_F(map_display, segments_draw_as_pixels_and_edges)
+{
+    for (char mode : {'X', 'V'}) {
+        SCOPED_TRACE(mode);
+        display_mode = mode;
+        boot_display();
+        set_view(1.0, 40.0, -115.0);
+        working_segment& b = segment_buffer;
+        b.npts = 900;
+        uint32_t seed = 99;
+        float lat = 40.0f, lon = -115.0f;
+        for (int k = 0; k < b.npts; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            lat += float(int((seed >> 8) % 41u) - 20) * 0.002f;
+            lon += float(int((seed >> 20) % 41u) - 20) * 0.002f;
+            b.points[k] = {lat, lon};
+            if (k >= 300 && k < 320) b.points[k].lon = lon + (k % 3 == 0 ? 100.0f : 2.5f);  // far off, near but off
+            if (k == 400 || k == 401) b.points[k].lat = std::nanf("");
+            if (k >= 600 && k < 700) b.points[k].lat = lat + 1.9f;  // near, above the screen
+        }
+        fill_box(0, 0, nullptr, 0, 0, screen_width, screen_height);
+        vpc::dev::screen_image blank, plain, penned;
+        vpc::dev::video_render(blank);
+        double px = 0, py = 0;
+        int far = 0, off = 0;
+        for (int k = 0; k < b.npts; ++k) {
+            double x, y;
+            cc_ll2xy(&x, &y, b.points[k].lat, b.points[k].lon);
+            far += std::fabs(x) > 8192.0;
+            off += std::fabs(x) < 8192.0 && std::fabs(y) < 8192.0 && plot_pixel(0, to_pixel(x), to_pixel(y), 1) < 0;
+            plot_pixel(0, to_pixel(x), to_pixel(y), colour_picked);
+            if (k > 0) plot_edge(px, py, x, y, colour_picked);
+            px = x;
+            py = y;
+        }
+        EXPECT_GT(far, 0);
+        EXPECT_GT(off, 50);
+        vpc::dev::video_render(plain);
+        fill_box(0, 0, nullptr, 0, 0, screen_width, screen_height);
+        draw_segment(b, colour_picked, colour_picked);
+        vpc::dev::video_render(penned);
+        EXPECT_TRUE(plain.rgb == penned.rgb);
+        EXPECT_FALSE(plain.rgb == blank.rgb);
+    }
+}
+
 TEST_F(map_display, plot_segment_loads_and_draws)
 {
     boot_display();
