@@ -72,9 +72,10 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
     fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
-    // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
-    return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
+    // atan2(tan phi, cos dlam) as an arc tangent of the quotient: cos phi > 0
+    // on the whole sphere and cos dlam > 0 inside the quarter turns.
+    return store_xy(row_transverse_mercator, fast_log_ratio(B) * c.R * c.k0 * 0.5,
+                    (fast_atan_lean(sp / (cp * cl)) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)

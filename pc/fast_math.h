@@ -450,6 +450,20 @@ FAST_MATH_INLINE double fast_cos_even(double x)
     return c;
 }
 
+// log((1 + b) / (1 - b)), twice the inverse hyperbolic tangent of b: for
+// |b| < 1/8 from its series (the first omitted term below 3e-18 of the
+// result), which also keeps the value's precision near 0; elsewhere the
+// standard library's logarithm of the quotient.
+FAST_MATH_INLINE double fast_log_ratio(double b)
+{
+    if (!(std::fabs(b) < 0.125)) return std::log((1.0 + b) / (1.0 - b));
+    const double t = b * b;
+    const double tail =
+        t * (2.0 / 3 +
+             t * (2.0 / 5 + t * (2.0 / 7 + t * (2.0 / 9 + t * (2.0 / 11 + t * (2.0 / 13 + t * (2.0 / 15 + t * (2.0 / 17))))))));
+    return 2.0 * b + b * tail;
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE
