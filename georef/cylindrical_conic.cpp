@@ -8,6 +8,12 @@ namespace georef::forms {
 
 using namespace fast_math;
 
+namespace {
+// Degrees a radian: a product in place of a quotient by k, within a unit of
+// the last place of it.
+constexpr double per_k = 1 / k;
+}  // namespace
+
 // ---------------------------------------------------------------- m, Mercator
 // lon[0] stays in degrees.
 
@@ -43,16 +49,21 @@ void sinh_cosh(double a, double& sh, double& ch)
     ch = 1 + em * em / (2 * e);
 }
 
-// The hyperbolic sine alone from the short exponential, for |a| < 20; near
-// 0 from its series (below 1/4 its first omitted term is below 1e-20 of it).
-void short_sinh(double a, double& sh)
+// The hyperbolic sine and cosine from the short exponential, for |a| < 20;
+// below 1/4 from their series (the first omitted terms below 1e-20 of them).
+void short_sinh_cosh(double a, double& sh, double& ch)
 {
+    if (std::fabs(a) < 0.25) {
+        double t = a * a;
+        sh = a + a * t *
+                     (1.0 / 6 +
+                      t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
+        ch = 1 + t * (0.5 + t * (1.0 / 24 + t * (1.0 / 720 + t * (1.0 / 40320 + t * (1.0 / 3628800 + t / 479001600.0)))));
+        return;
+    }
     double e = fast_exp(a), ei = 1 / e;
-    double t = a * a;
-    double series =
-        a + a * t *
-                (1.0 / 6 + t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
-    sh = std::fabs(a) < 0.25 ? series : (e - ei) / 2;
+    sh = (e - ei) / 2;
+    ch = (e + ei) / 2;
 }
 }  // namespace
 
@@ -88,16 +99,16 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
         return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
     };
     if (!(std::fabs(X) < 20)) return standard();
-    double sD, cD, sh;
+    double sD, cD, sh, ch;
     fast_sincos(D, sD, cD);
-    short_sinh(X, sh);
-    // Both angles by one paired atan2: asin(sin D / cosh X), whose cosine
-    // times cosh X is the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D,
-    // and atan(sinh X / cos D), within a quarter turn for either sign of
-    // cos D.
-    double phi, lam;
-    fast_atan2_2(sD, std::sqrt(sh * sh + cD * cD), std::signbit(cD) ? -sh : sh, std::fabs(cD), phi, lam);
-    double latv = phi / k, lonv = (lam + c.lon[0]) / k;
+    short_sinh_cosh(X, sh, ch);
+    // asin(sin D / cosh X), whose cosine times cosh X is the root of
+    // cosh^2 X - sin^2 D = sinh^2 X + cos^2 D; 1 / cosh X comes while the
+    // sine and cosine of D are worked out.
+    double per_ch = 1 / ch;
+    double phi = fast_asin_of_sin_cos(sD * per_ch, std::sqrt(sh * sh + cD * cD) * per_ch);
+    double lam = fast_atan_lean(sh / cD);
+    double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
 }

@@ -464,6 +464,27 @@ FAST_MATH_INLINE double fast_log_ratio(double b)
     return 2.0 * b + b * tail;
 }
 
+// fast_asin_short(x) given also c = sqrt(1 - x^2) >= 0, the cosine of the
+// angle, where the caller has it without the cancellation of 1 - x^2: the
+// same steps on the given pair, and the same bound.
+FAST_MATH_INLINE double fast_asin_of_sin_cos(double x, double c)
+{
+    using namespace fast_detail;
+    const double ax = std::fabs(x);
+    if (!(ax <= 1.0) || !(c <= 1.0) || !(c >= 0.0)) return std::asin(x);
+    const uint64_t steep = 0 - uint64_t(ax > c);
+    const uint64_t xb = bits_of(ax), cb = bits_of(c);
+    const double small = from_bits((cb & steep) | (xb & ~steep)), big = from_bits((xb & steep) | (cb & ~steep));
+    const double shifted = small * 64.0 + round_shift;
+    const unsigned j = unsigned(bits_of(shifted));
+    const double sj = (shifted - round_shift) * (1.0 / 64.0);
+    const double d = small * asin_table.cos64[j] - big * sj;
+    const double d2 = d * d;
+    const double a0 = asin_table.asin64[j] + (d + d * (d2 * ((1.0 / 6.0) + d2 * ((3.0 / 40.0) + d2 * (5.0 / 112.0)))));
+    const double a1 = from_bits((bits_of((half_pi_hi - a0) + half_pi_lo) & steep) | (bits_of(a0) & ~steep));
+    return from_bits(bits_of(a1) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE
