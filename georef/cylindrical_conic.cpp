@@ -1,6 +1,7 @@
 // The cylindrical, conic and pseudo-cylindrical projections, each with its
 // set-up, forward and inverse side by side.
 #include <cmath>
+#include <cstring>
 
 #include "georef/projection_forms.h"
 
@@ -333,12 +334,21 @@ const char* setup_bonne(projection_constants& cc, bool)
 
 namespace {
 
+// cos / sin of the standard parallel, kept with the parallel it belongs to
+// like constant_trig's pair, so that a run of conversions divides once.
 double cotangent_of_parallel(const projection_constants& c)
 {
-    static thread_local constant_trig parallel;
-    double s, co;
-    parallel.of(c.lat[1], s, co);
-    return co / s;
+    static thread_local struct {
+        uint64_t bits = ~uint64_t(0);
+        double K = 0;
+    } kept;
+    uint64_t b;
+    std::memcpy(&b, &c.lat[1], sizeof b);
+    if (b != kept.bits) {
+        kept.K = std::cos(c.lat[1]) / std::sin(c.lat[1]);
+        kept.bits = b;
+    }
+    return kept.K;
 }
 
 }  // namespace
@@ -350,8 +360,11 @@ int16_t fwd_bonne(double lat, double lon, double& x, double& y, const projection
     double K = cotangent_of_parallel(c);
     double rho = (K + c.lat[1] - phi) * c.R;
     if (rho == 0) return -106;
-    double E = dlam * std::cos(phi) * c.R / rho;
-    return store_xy(row_bonne, rho * std::sin(E), K * c.R - rho * std::cos(E), x, y);
+    // The quotient beside the cosine rather than after it.
+    double E = dlam / (K + c.lat[1] - phi) * fast_cos_even(phi);
+    double sE, cE;
+    fast_sincos_symmetric(E, sE, cE);
+    return store_xy(row_bonne, rho * sE, K * c.R - rho * cE, x, y);
 }
 
 int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -362,12 +375,19 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double s = c.lat[1] < 0 ? -1.0 : 1.0;
     double ky = K * c.R - y;
     double rho = s * std::sqrt(ky * ky + x * x);
-    double phi = c.lat[1] - rho / c.R + K;
+    double u = rho / c.R;
+    double phi = c.lat[1] - u + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
-    double cphi = std::cos(phi);
-    double lam = c.lon[0];
-    if (std::fabs(cphi) > 1e-12) lam += std::atan2(s * x, s * ky) * rho / (cphi * c.R);
-    return store_ll(row_bonne, phi / k, lam / k, lat, lon);
+    double latv = phi * per_k;
+    double lonv = (c.lon[0] + fast_atan2(s * x, s * ky) * (u / fast_cos_even(phi))) * per_k;
+    if (near_pole_or_past_date_line(latv, lonv)) {
+        latv = phi / k;
+        double cphi = std::cos(phi);
+        double lam = c.lon[0];
+        if (std::fabs(cphi) > 1e-12) lam += std::atan2(s * x, s * ky) * rho / (cphi * c.R);
+        lonv = lam / k;
+    }
+    return store_ll(row_bonne, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- S, Sinusoidal

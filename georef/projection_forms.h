@@ -167,4 +167,12 @@ GEOREF_FORMS(azimuthal_equidistant)
 #undef GEOREF_PROJECTION
 #undef GEOREF_FORMS
 
+// near_pole_or_date_line, and also wherever the longitude has yet to be
+// taken into -180..180: for an inverse whose longitude may run to many turns
+// near a pole, where the reduction would leave only the last places of it.
+inline bool near_pole_or_past_date_line(double latv, double lonv)
+{
+    return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(lonv) < 180 - 1e-7);
+}
+
 }  // namespace georef::forms

@@ -485,6 +485,20 @@ FAST_MATH_INLINE double fast_asin_of_sin_cos(double x, double c)
     return from_bits(bits_of(a1) | (bits_of(x) & 0x8000000000000000ULL));
 }
 
+// sin x and cos x, bit for bit fast_sincos, in fewer operations for
+// |x| <= 1.55: the reduction of -x is that of x negated, its sine negated
+// and its cosine the same.
+FAST_MATH_INLINE void fast_sincos_symmetric(double x, double& s, double& c)
+{
+    const double ax = std::fabs(x);
+    if (!(ax <= 1.55) || x == 0) {
+        fast_sincos(x, s, c);
+        return;
+    }
+    fast_detail::sincos_quarter(ax, s, c);
+    s = std::copysign(s, x);
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE
