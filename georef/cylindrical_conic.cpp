@@ -438,14 +438,13 @@ int16_t fwd_polyconic(double lat, double lon, double& x, double& y, const projec
 }
 
 namespace {
-constexpr int polyconic_max_steps = 100;
-}
 
-int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
+constexpr int polyconic_max_steps = 100;
+
+// The latitude as the standard library's tangent in Newton's iteration
+// gives it, and the point from it.
+int16_t polyconic_standard(double x, double A, double B, double& lat, double& lon, const projection_constants& c)
 {
-    double A = y / c.R + c.lat[0];
-    if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
-    double B = x * x / (c.R * c.R) + A * A;
     double phi = A;
     bool converged = false;
     for (int step = 0; step < polyconic_max_steps; ++step) {
@@ -464,6 +463,47 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
     double a = std::tan(phi) * x / c.R;
     if (!unit_arg(a)) return inverse_fail(row_polyconic);
     return store_ll(row_polyconic, phi / k, (std::asin(a) / std::sin(phi) + c.lon[0]) / k, lat, lon);
+}
+
+// Where the start lies this far from the poles the iteration converges to
+// the same latitude from short sines and cosines; nearer, and wherever that
+// iteration stops short of a point, the standard one decides.
+constexpr double polyconic_short_limit = 1.4;
+
+}  // namespace
+
+int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double A = y / c.R + c.lat[0];
+    if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
+    double B = x * x / (c.R * c.R) + A * A;
+    if (!(std::fabs(A) < polyconic_short_limit)) return polyconic_standard(x, A, B, lat, lon, c);
+    double phi = A, sp = 0, cp = 1;
+    for (int step = 0;; ++step) {
+        if (step == polyconic_max_steps) return polyconic_standard(x, A, B, lat, lon, c);
+        // Newton's step f / f' with f = A (phi T + 1) - phi - (phi^2 + B) T / 2
+        // and f' = (phi - A) / T - 1, T = tan phi = sp / cp: both multiplied
+        // by cp and the quotient taken once.
+        fast_sincos(phi, sp, cp);
+        double f = A * (phi * sp + cp) - phi * cp - 0.5 * (phi * phi + B) * sp;
+        double h = f * sp / (cp * ((phi - A) * cp - sp));
+        phi -= h;
+        if (!(std::fabs(phi) < polyconic_short_limit) || sp == 0) return polyconic_standard(x, A, B, lat, lon, c);
+        if (h * h <= 3.046e-18) {
+            // The sine and cosine of the last step's end from those of its
+            // start: the step is below 1.8e-9, its cube far below rounding.
+            double h2 = 0.5 * h * h;
+            double s1 = sp - cp * h - sp * h2, c1 = cp + sp * h - cp * h2;
+            sp = s1;
+            cp = c1;
+            break;
+        }
+    }
+    double a = sp / cp * (x / c.R);
+    if (phi == 0 || !unit_arg(a)) return polyconic_standard(x, A, B, lat, lon, c);
+    double latv = phi * per_k, lonv = (std::asin(a) / sp + c.lon[0]) * per_k;
+    if (near_pole_or_date_line(latv, lonv)) return polyconic_standard(x, A, B, lat, lon, c);
+    return store_ll(row_polyconic, latv, lonv, lat, lon);
 }
 
 }  // namespace georef::forms
