@@ -379,8 +379,8 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double phi = c.lat[1] - u + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
     double latv = phi * per_k;
-    double lonv = (c.lon[0] + fast_atan2(s * x, s * ky) * (u / fast_cos_even(phi))) * per_k;
-    if (near_pole_or_past_date_line(latv, lonv)) {
+    double lonv = (c.lon[0] + std::atan2(s * x, s * ky) * (u / fast_cos_even(phi))) * per_k;
+    if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         latv = phi / k;
         double cphi = std::cos(phi);
         double lam = c.lon[0];
@@ -502,7 +502,8 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
     double a = sp / cp * (x / c.R);
     if (phi == 0 || !unit_arg(a)) return polyconic_standard(x, A, B, lat, lon, c);
     double latv = phi * per_k, lonv = (std::asin(a) / sp + c.lon[0]) * per_k;
-    if (near_pole_or_date_line(latv, lonv)) return polyconic_standard(x, A, B, lat, lon, c);
+    if (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k))
+        return polyconic_standard(x, A, B, lat, lon, c);
     return store_ll(row_polyconic, latv, lonv, lat, lon);
 }
 
