@@ -411,7 +411,14 @@ int16_t inv_sinusoidal(double x, double y, double& lat, double& lon, const proje
     double latv = phi / k;
     if (!std::isfinite(latv) || std::fabs(latv) > 90) return inverse_fail(row_sinusoidal);
     double lonv = 0;
-    if (latv != 90 && latv != -90) lonv = (x / (c.R * std::cos(phi)) + c.lon[0]) / k;
+    if (latv != 90 && latv != -90) {
+        // The short cosine, but for a longitude that would wrap (near a pole,
+        // at the date line) or cancel the central meridian.
+        double sum = x / (c.R * fast_cos_even(phi)) + c.lon[0];
+        lonv = sum * per_k;
+        if (!(std::fabs(lonv) < 180 - 1e-7) || cancels(sum, c.lon[0]))
+            lonv = (x / (c.R * std::cos(phi)) + c.lon[0]) / k;
+    }
     return store_ll(row_sinusoidal, latv, lonv, lat, lon);
 }
 
