@@ -227,6 +227,18 @@ void cone_polar(double x, double yp, const projection_constants& c, double& rho,
     theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
+// The same, the angle within a quarter turn of the cone's axis as the arc
+// tangent of one quotient, which the library works out faster than the two
+// arguments' form; by_atan2 tells where it took atan2 all the same.
+void cone_polar_quick(double x, double yp, const projection_constants& c, double& rho, double& theta, bool& by_atan2)
+{
+    double sn = c.n < 0 ? -1.0 : 1.0;
+    double d = c.rho0 - yp;
+    rho = sn * std::sqrt(x * x + d * d);
+    by_atan2 = !(sn * d > 0);
+    theta = by_atan2 ? std::atan2(sn * x, sn * d) : std::atan(x / d);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- a, Albers Equal-Area Conic
@@ -266,11 +278,32 @@ int16_t inv_albers(double x, double y, double& lat, double& lon, const projectio
     if (c.n == 0) return inverse_fail(row_albers);
     double s = hemisphere(c);
     double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
-    double q = c.n * rho / c.R;
-    double a = (c.C - q * q) / (2 * c.n);
-    if (!unit_arg(a)) return inverse_fail(row_albers);
-    return store_ll(row_albers, std::asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
+    bool by_atan2;
+    cone_polar_quick(x, s * y, c, rho, theta, by_atan2);
+    // The quotients by R and 2 n as products by factors worked out beside
+    // the radius; near the poles, where the arc sine would weigh the last
+    // places, near the equator, where C and q^2 cancel, and at the domain's
+    // edge, the quotients themselves.
+    double q = rho * (c.n / c.R);
+    double per_2n = 0.5 / c.n;
+    double a = (c.C - q * q) * per_2n;
+    double latv;
+    if (std::fabs(a) < 0.999 && !cancels(a, c.C * per_2n)) {
+        latv = std::asin(a) * (s * per_k);
+    } else {
+        q = c.n * rho / c.R;
+        a = (c.C - q * q) / (2 * c.n);
+        if (!unit_arg(a)) return inverse_fail(row_albers);
+        latv = std::asin(a) / (s * k);
+    }
+    double lonv = theta / c.n / k + c.lon[0];
+    // Near a pole, the date line or a longitude that cancels the central
+    // meridian, the angle from atan2.
+    if (!by_atan2 && (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0]))) {
+        cone_polar(x, s * y, c, rho, theta);
+        lonv = theta / c.n / k + c.lon[0];
+    }
+    return store_ll(row_albers, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- l, Lambert Conformal Conic
@@ -316,9 +349,19 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     if (c.n == 0) return inverse_fail(row_lambert_conformal);
     double s = hemisphere(c);
     double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
-    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
-    return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
+    bool by_atan2;
+    cone_polar_quick(x, s * y, c, rho, theta, by_atan2);
+    // The quotients by n and k as products by factors worked out beside the
+    // radius; near a pole, past the date line or for a longitude that cancels
+    // the central meridian, the longitude as the standard form gives it.
+    double per_n = 1 / c.n;
+    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) * per_n)) - 1.5707962;
+    double latv = php * (s * per_k), lonv = (theta * per_n + c.lon[0]) * per_k;
+    if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
+        cone_polar(x, s * y, c, rho, theta);
+        lonv = (theta / c.n + c.lon[0]) / k;
+    }
+    return store_ll(row_lambert_conformal, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- b, Bonne

@@ -175,10 +175,10 @@ inline bool near_pole_or_past_date_line(double latv, double lonv)
     return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(lonv) < 180 - 1e-7);
 }
 
-// Where a longitude came out of a sum whose parts cancel to below 1/64 of
-// the part given (the central meridian), the last places of the parts
-// weigh in its leading digits: there, too, an inverse takes the standard
-// library's functions.
-inline bool cancels(double lonv, double part) { return !(std::fabs(lonv) * 64 >= std::fabs(part)); }
+// Where a value came out of a sum whose parts cancel to below 1/64 of the
+// part given (a longitude and its central meridian), the last places of the
+// parts weigh in its leading digits: there, too, an inverse works the value
+// out as the standard form does.
+inline bool cancels(double sum, double part) { return !(std::fabs(sum) * 64 >= std::fabs(part)); }
 
 }  // namespace georef::forms
