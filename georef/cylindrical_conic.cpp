@@ -480,11 +480,13 @@ int16_t fwd_polyconic(double lat, double lon, double& x, double& y, const projec
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (phi == 0) return store_xy(row_polyconic, dlam * c.R, -c.R * c.lat[0], x, y);
     double sp, cp, sE, cE;
-    fast_sincos(phi, sp, cp);
+    fast_sincos_symmetric(phi, sp, cp);
     double E = dlam * sp;
-    double t = sp / cp;
-    fast_sincos(E, sE, cE);
-    return store_xy(row_polyconic, sE * c.R / t, ((1 - cE) / t + phi - c.lat[0]) * c.R, x, y);
+    // The cotangent, worked out beside the second sine and cosine, in place
+    // of two quotients by the tangent after them.
+    double cot = cp / sp;
+    fast_sincos_symmetric(E, sE, cE);
+    return store_xy(row_polyconic, sE * c.R * cot, ((1 - cE) * cot + phi - c.lat[0]) * c.R, x, y);
 }
 
 namespace {
