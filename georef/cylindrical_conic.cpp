@@ -101,7 +101,7 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
     };
     if (!(std::fabs(X) < 20)) return standard();
     double sD, cD, sh, ch;
-    fast_sincos(D, sD, cD);
+    fast_sincos_symmetric(D, sD, cD);
     short_sinh_cosh(X, sh, ch);
     // asin(sin D / cosh X), whose cosine times cosh X is the root of
     // cosh^2 X - sin^2 D = sinh^2 X + cos^2 D; 1 / cosh X comes while the
@@ -536,7 +536,7 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
         // Newton's step f / f' with f = A (phi T + 1) - phi - (phi^2 + B) T / 2
         // and f' = (phi - A) / T - 1, T = tan phi = sp / cp: both multiplied
         // by cp and the quotient taken once.
-        fast_sincos(phi, sp, cp);
+        fast_sincos_symmetric(phi, sp, cp);
         double f = A * (phi * sp + cp) - phi * cp - 0.5 * (phi * phi + B) * sp;
         double h = f * sp / (cp * ((phi - A) * cp - sp));
         phi -= h;
