@@ -103,11 +103,14 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
     double sD, cD, sh, ch;
     fast_sincos_symmetric(D, sD, cD);
     short_sinh_cosh(X, sh, ch);
-    // asin(sin D / cosh X), whose cosine times cosh X is the root of
-    // cosh^2 X - sin^2 D = sinh^2 X + cos^2 D; 1 / cosh X comes while the
-    // sine and cosine of D are worked out.
+    // asin(sin D / cosh X), 1 / cosh X worked out while the sine and cosine
+    // of D are: the library's arc sine where it is well conditioned, nearer
+    // the poles the short one from the angle's cosine, which times cosh X is
+    // the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D.
     double per_ch = 1 / ch;
-    double phi = fast_asin_of_sin_cos(sD * per_ch, std::sqrt(sh * sh + cD * cD) * per_ch);
+    double sphi = sD * per_ch;
+    double phi = std::fabs(sphi) < 0.99 ? std::asin(sphi)
+                                        : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
     double lam = fast_atan_lean(sh / cD);
     double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();
