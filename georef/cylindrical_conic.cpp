@@ -57,9 +57,10 @@ void short_sinh_cosh(double a, double& sh, double& ch)
     if (std::fabs(a) < 0.25) {
         double t = a * a;
         sh = a + a * t *
-                     (1.0 / 6 +
-                      t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
-        ch = 1 + t * (0.5 + t * (1.0 / 24 + t * (1.0 / 720 + t * (1.0 / 40320 + t * (1.0 / 3628800 + t / 479001600.0)))));
+                     (1.0 / 6 + t * (1.0 / 120 +
+                                     t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
+        ch = 1 +
+             t * (0.5 + t * (1.0 / 24 + t * (1.0 / 720 + t * (1.0 / 40320 + t * (1.0 / 3628800 + t / 479001600.0)))));
         return;
     }
     double e = fast_exp(a), ei = 1 / e;
@@ -109,8 +110,8 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
     // the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D.
     double per_ch = 1 / ch;
     double sphi = sD * per_ch;
-    double phi = std::fabs(sphi) < 0.99 ? std::asin(sphi)
-                                        : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
+    double phi =
+        std::fabs(sphi) < 0.99 ? std::asin(sphi) : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
     double lam = fast_atan_lean(sh / cD);
     double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();

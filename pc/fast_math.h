@@ -460,7 +460,8 @@ FAST_MATH_INLINE double fast_log_ratio(double b)
     const double t = b * b;
     const double tail =
         t * (2.0 / 3 +
-             t * (2.0 / 5 + t * (2.0 / 7 + t * (2.0 / 9 + t * (2.0 / 11 + t * (2.0 / 13 + t * (2.0 / 15 + t * (2.0 / 17))))))));
+             t * (2.0 / 5 +
+                  t * (2.0 / 7 + t * (2.0 / 9 + t * (2.0 / 11 + t * (2.0 / 13 + t * (2.0 / 15 + t * (2.0 / 17))))))));
     return 2.0 * b + b * tail;
 }
 

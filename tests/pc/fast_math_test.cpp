@@ -277,8 +277,8 @@ TEST(fast_math, asin_of_sine_and_cosine_keeps_the_short_form)
     // cosine known apart, as close to the angle near a quarter turn too.
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (double x = -1.0; x <= 1.0; x += 3.7e-6)
-        EXPECT_TRUE(same(fast_asin_of_sin_cos(x, std::sqrt((1.0 - std::fabs(x)) * (1.0 + std::fabs(x)))),
-                         fast_asin_short(x)))
+        EXPECT_TRUE(
+            same(fast_asin_of_sin_cos(x, std::sqrt((1.0 - std::fabs(x)) * (1.0 + std::fabs(x)))), fast_asin_short(x)))
             << x;
     double worst = 0;
     for (double a = -1.5707963267948966; a <= 1.5707963267948966; a += 1.9e-5) {
