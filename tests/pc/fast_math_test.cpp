@@ -222,6 +222,8 @@ TEST(fast_math, quarter_forms_are_the_general_ones_bit_for_bit)
         EXPECT_TRUE(same(s, e) && same(c, d)) << x;
         EXPECT_TRUE(same(fast_tan_quarter(x), fast_tan(x))) << x;
         EXPECT_TRUE(same(fast_cos_even(x), fast_cos(x))) << x;
+        fast_sincos_symmetric(x, s, c);
+        EXPECT_TRUE(same(s, e) && same(c, d)) << x;
     };
     for (double x = -3.2; x <= 3.2; x += 1.7e-5) check(x);
     const double specials[] = {0.0,
@@ -289,25 +291,4 @@ TEST(fast_math, asin_of_sine_and_cosine_keeps_the_short_form)
     for (double c : {-1e-300, 1.5, std::numeric_limits<double>::quiet_NaN()})
         EXPECT_TRUE(same(fast_asin_of_sin_cos(0.5, c), std::asin(0.5))) << c;
     EXPECT_TRUE(std::isnan(fast_asin_of_sin_cos(1.5, 0.0)));
-}
-
-TEST(fast_math, symmetric_sine_and_cosine_are_the_general_ones_bit_for_bit)
-{
-    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    auto check = [&](double x) {
-        double s, c, e, d;
-        fast_sincos_symmetric(x, s, c);
-        fast_sincos(x, e, d);
-        EXPECT_TRUE(same(s, e) && same(c, d)) << x;
-    };
-    for (double x = -3.2; x <= 3.2; x += 1.3e-5) check(x);
-    for (double x : {0.0, -0.0, 1e-300, -1e-300, 1.55, -1.55, std::nextafter(1.55, 2.0), -std::nextafter(1.55, 2.0),
-                     1e6, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
-        check(x);
-    for (int k = 0; k <= 64; ++k)
-        for (double f : {-0.5, 0.5}) {
-            const double x = (k + f) * 3.141592653589793 / 128.0;
-            check(std::nextafter(x, 0.0));
-            check(std::nextafter(-x, 0.0));
-        }
 }
