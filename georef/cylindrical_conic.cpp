@@ -1,12 +1,19 @@
 // The cylindrical, conic and pseudo-cylindrical projections, each with its
 // set-up, forward and inverse side by side.
 #include <cmath>
+#include <cstring>
 
 #include "georef/projection_forms.h"
 
 namespace georef::forms {
 
 using namespace fast_math;
+
+namespace {
+// Degrees a radian: a product in place of a quotient by k, within a unit of
+// the last place of it.
+constexpr double per_k = 1 / k;
+}  // namespace
 
 // ---------------------------------------------------------------- m, Mercator
 // lon[0] stays in degrees.
@@ -43,16 +50,22 @@ void sinh_cosh(double a, double& sh, double& ch)
     ch = 1 + em * em / (2 * e);
 }
 
-// The hyperbolic sine alone from the short exponential, for |a| < 20; near
-// 0 from its series (below 1/4 its first omitted term is below 1e-20 of it).
-void short_sinh(double a, double& sh)
+// The hyperbolic sine and cosine from the short exponential, for |a| < 20;
+// below 1/4 from their series (the first omitted terms below 1e-20 of them).
+void short_sinh_cosh(double a, double& sh, double& ch)
 {
+    if (std::fabs(a) < 0.25) {
+        double t = a * a;
+        sh = a + a * t *
+                     (1.0 / 6 + t * (1.0 / 120 +
+                                     t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
+        ch = 1 +
+             t * (0.5 + t * (1.0 / 24 + t * (1.0 / 720 + t * (1.0 / 40320 + t * (1.0 / 3628800 + t / 479001600.0)))));
+        return;
+    }
     double e = fast_exp(a), ei = 1 / e;
-    double t = a * a;
-    double series =
-        a + a * t *
-                (1.0 / 6 + t * (1.0 / 120 + t * (1.0 / 5040 + t * (1.0 / 362880 + t * (1.0 / 39916800 + t / 6227020800.0)))));
-    sh = std::fabs(a) < 0.25 ? series : (e - ei) / 2;
+    sh = (e - ei) / 2;
+    ch = (e + ei) / 2;
 }
 }  // namespace
 
@@ -72,9 +85,10 @@ int16_t fwd_transverse_mercator(double lat, double lon, double& x, double& y, co
     fast_sincos2(phi, dlam, sp, cp, sl, cl);
     double B = cp * sl;
     if (B >= 1 || B <= -1) return -101;
-    // atan2(tan phi, cos dlam), with cos phi > 0 on the whole sphere
-    return store_xy(row_transverse_mercator, std::log((1 + B) / (1 - B)) * c.R * c.k0 * 0.5,
-                    (std::atan2(sp, cp * cl) - c.lat[0]) * c.R * c.k0, x, y);
+    // atan2(tan phi, cos dlam) as an arc tangent of the quotient: cos phi > 0
+    // on the whole sphere and cos dlam > 0 inside the quarter turns.
+    return store_xy(row_transverse_mercator, fast_log_ratio(B) * c.R * c.k0 * 0.5,
+                    (fast_atan_lean(sp / (cp * cl)) - c.lat[0]) * c.R * c.k0, x, y);
 }
 
 int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -87,16 +101,19 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
         return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
     };
     if (!(std::fabs(X) < 20)) return standard();
-    double sD, cD, sh;
-    fast_sincos(D, sD, cD);
-    short_sinh(X, sh);
-    // Both angles by one paired atan2: asin(sin D / cosh X), whose cosine
-    // times cosh X is the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D,
-    // and atan(sinh X / cos D), within a quarter turn for either sign of
-    // cos D.
-    double phi, lam;
-    fast_atan2_2(sD, std::sqrt(sh * sh + cD * cD), std::signbit(cD) ? -sh : sh, std::fabs(cD), phi, lam);
-    double latv = phi / k, lonv = (lam + c.lon[0]) / k;
+    double sD, cD, sh, ch;
+    fast_sincos_symmetric(D, sD, cD);
+    short_sinh_cosh(X, sh, ch);
+    // asin(sin D / cosh X), 1 / cosh X worked out while the sine and cosine
+    // of D are: the library's arc sine where it is well conditioned, nearer
+    // the poles the short one from the angle's cosine, which times cosh X is
+    // the root of cosh^2 X - sin^2 D = sinh^2 X + cos^2 D.
+    double per_ch = 1 / ch;
+    double sphi = sD * per_ch;
+    double phi =
+        std::fabs(sphi) < 0.99 ? std::asin(sphi) : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
+    double lam = fast_atan_lean(sh / cD);
+    double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
 }
@@ -214,6 +231,18 @@ void cone_polar(double x, double yp, const projection_constants& c, double& rho,
     theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
+// The same, the angle within a quarter turn of the cone's axis as the arc
+// tangent of one quotient, which the library works out faster than the two
+// arguments' form; by_atan2 tells where it took atan2 all the same.
+void cone_polar_quick(double x, double yp, const projection_constants& c, double& rho, double& theta, bool& by_atan2)
+{
+    double sn = c.n < 0 ? -1.0 : 1.0;
+    double d = c.rho0 - yp;
+    rho = sn * std::sqrt(x * x + d * d);
+    by_atan2 = !(sn * d > 0);
+    theta = by_atan2 ? std::atan2(sn * x, sn * d) : std::atan(x / d);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- a, Albers Equal-Area Conic
@@ -253,11 +282,32 @@ int16_t inv_albers(double x, double y, double& lat, double& lon, const projectio
     if (c.n == 0) return inverse_fail(row_albers);
     double s = hemisphere(c);
     double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
-    double q = c.n * rho / c.R;
-    double a = (c.C - q * q) / (2 * c.n);
-    if (!unit_arg(a)) return inverse_fail(row_albers);
-    return store_ll(row_albers, std::asin(a) / (s * k), theta / c.n / k + c.lon[0], lat, lon);
+    bool by_atan2;
+    cone_polar_quick(x, s * y, c, rho, theta, by_atan2);
+    // The quotients by R and 2 n as products by factors worked out beside
+    // the radius; near the poles, where the arc sine would weigh the last
+    // places, near the equator, where C and q^2 cancel, and at the domain's
+    // edge, the quotients themselves.
+    double q = rho * (c.n / c.R);
+    double per_2n = 0.5 / c.n;
+    double a = (c.C - q * q) * per_2n;
+    double latv;
+    if (std::fabs(a) < 0.999 && !cancels(a, c.C * per_2n)) {
+        latv = std::asin(a) * (s * per_k);
+    } else {
+        q = c.n * rho / c.R;
+        a = (c.C - q * q) / (2 * c.n);
+        if (!unit_arg(a)) return inverse_fail(row_albers);
+        latv = std::asin(a) / (s * k);
+    }
+    double lonv = theta / c.n / k + c.lon[0];
+    // Near a pole, the date line or a longitude that cancels the central
+    // meridian, the angle from atan2.
+    if (!by_atan2 && (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0]))) {
+        cone_polar(x, s * y, c, rho, theta);
+        lonv = theta / c.n / k + c.lon[0];
+    }
+    return store_ll(row_albers, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- l, Lambert Conformal Conic
@@ -303,9 +353,19 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     if (c.n == 0) return inverse_fail(row_lambert_conformal);
     double s = hemisphere(c);
     double rho, theta;
-    cone_polar(x, s * y, c, rho, theta);
-    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) / c.n)) - 1.5707962;
-    return store_ll(row_lambert_conformal, php / (s * k), (theta / c.n + c.lon[0]) / k, lat, lon);
+    bool by_atan2;
+    cone_polar_quick(x, s * y, c, rho, theta, by_atan2);
+    // The quotients by n and k as products by factors worked out beside the
+    // radius; near a pole, past the date line or for a longitude that cancels
+    // the central meridian, the longitude as the standard form gives it.
+    double per_n = 1 / c.n;
+    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) * per_n)) - 1.5707962;
+    double latv = php * (s * per_k), lonv = (theta * per_n + c.lon[0]) * per_k;
+    if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
+        cone_polar(x, s * y, c, rho, theta);
+        lonv = (theta / c.n + c.lon[0]) / k;
+    }
+    return store_ll(row_lambert_conformal, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- b, Bonne
@@ -321,12 +381,21 @@ const char* setup_bonne(projection_constants& cc, bool)
 
 namespace {
 
+// cos / sin of the standard parallel, kept with the parallel it belongs to
+// like constant_trig's pair, so that a run of conversions divides once.
 double cotangent_of_parallel(const projection_constants& c)
 {
-    static thread_local constant_trig parallel;
-    double s, co;
-    parallel.of(c.lat[1], s, co);
-    return co / s;
+    static thread_local struct {
+        uint64_t bits = ~uint64_t(0);
+        double K = 0;
+    } kept;
+    uint64_t b;
+    std::memcpy(&b, &c.lat[1], sizeof b);
+    if (b != kept.bits) {
+        kept.K = std::cos(c.lat[1]) / std::sin(c.lat[1]);
+        kept.bits = b;
+    }
+    return kept.K;
 }
 
 }  // namespace
@@ -338,8 +407,11 @@ int16_t fwd_bonne(double lat, double lon, double& x, double& y, const projection
     double K = cotangent_of_parallel(c);
     double rho = (K + c.lat[1] - phi) * c.R;
     if (rho == 0) return -106;
-    double E = dlam * std::cos(phi) * c.R / rho;
-    return store_xy(row_bonne, rho * std::sin(E), K * c.R - rho * std::cos(E), x, y);
+    // The quotient beside the cosine rather than after it.
+    double E = dlam / (K + c.lat[1] - phi) * fast_cos_even(phi);
+    double sE, cE;
+    fast_sincos_symmetric(E, sE, cE);
+    return store_xy(row_bonne, rho * sE, K * c.R - rho * cE, x, y);
 }
 
 int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -350,12 +422,21 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double s = c.lat[1] < 0 ? -1.0 : 1.0;
     double ky = K * c.R - y;
     double rho = s * std::sqrt(ky * ky + x * x);
-    double phi = c.lat[1] - rho / c.R + K;
+    double u = rho / c.R;
+    double phi = c.lat[1] - u + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
-    double cphi = std::cos(phi);
-    double lam = c.lon[0];
-    if (std::fabs(cphi) > 1e-12) lam += std::atan2(s * x, s * ky) * rho / (cphi * c.R);
-    return store_ll(row_bonne, phi / k, lam / k, lat, lon);
+    double latv = phi * per_k;
+    // The apex angle within a quarter turn as the arc tangent of a quotient.
+    double theta = s * ky > 0 ? std::atan(x / ky) : std::atan2(s * x, s * ky);
+    double lonv = (c.lon[0] + theta * (u / fast_cos_even(phi))) * per_k;
+    if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
+        latv = phi / k;
+        double cphi = std::cos(phi);
+        double lam = c.lon[0];
+        if (std::fabs(cphi) > 1e-12) lam += std::atan2(s * x, s * ky) * rho / (cphi * c.R);
+        lonv = lam / k;
+    }
+    return store_ll(row_bonne, latv, lonv, lat, lon);
 }
 
 // ---------------------------------------------------------------- S, Sinusoidal
@@ -379,7 +460,14 @@ int16_t inv_sinusoidal(double x, double y, double& lat, double& lon, const proje
     double latv = phi / k;
     if (!std::isfinite(latv) || std::fabs(latv) > 90) return inverse_fail(row_sinusoidal);
     double lonv = 0;
-    if (latv != 90 && latv != -90) lonv = (x / (c.R * std::cos(phi)) + c.lon[0]) / k;
+    if (latv != 90 && latv != -90) {
+        // The short cosine, but for a longitude that would wrap (near a pole,
+        // at the date line) or cancel the central meridian.
+        double sum = x / (c.R * fast_cos_even(phi)) + c.lon[0];
+        lonv = sum * per_k;
+        if (!(std::fabs(lonv) < 180 - 1e-7) || cancels(sum, c.lon[0]))
+            lonv = (x / (c.R * std::cos(phi)) + c.lon[0]) / k;
+    }
     return store_ll(row_sinusoidal, latv, lonv, lat, lon);
 }
 
@@ -398,22 +486,23 @@ int16_t fwd_polyconic(double lat, double lon, double& x, double& y, const projec
     auto [phi, dlam] = in_radians(lat, lon, c);
     if (phi == 0) return store_xy(row_polyconic, dlam * c.R, -c.R * c.lat[0], x, y);
     double sp, cp, sE, cE;
-    fast_sincos(phi, sp, cp);
+    fast_sincos_symmetric(phi, sp, cp);
     double E = dlam * sp;
-    double t = sp / cp;
-    fast_sincos(E, sE, cE);
-    return store_xy(row_polyconic, sE * c.R / t, ((1 - cE) / t + phi - c.lat[0]) * c.R, x, y);
+    // The cotangent, worked out beside the second sine and cosine, in place
+    // of two quotients by the tangent after them.
+    double cot = cp / sp;
+    fast_sincos_symmetric(E, sE, cE);
+    return store_xy(row_polyconic, sE * c.R * cot, ((1 - cE) * cot + phi - c.lat[0]) * c.R, x, y);
 }
 
 namespace {
-constexpr int polyconic_max_steps = 100;
-}
 
-int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
+constexpr int polyconic_max_steps = 100;
+
+// The latitude as the standard library's tangent in Newton's iteration
+// gives it, and the point from it.
+int16_t polyconic_standard(double x, double A, double B, double& lat, double& lon, const projection_constants& c)
 {
-    double A = y / c.R + c.lat[0];
-    if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
-    double B = x * x / (c.R * c.R) + A * A;
     double phi = A;
     bool converged = false;
     for (int step = 0; step < polyconic_max_steps; ++step) {
@@ -432,6 +521,48 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
     double a = std::tan(phi) * x / c.R;
     if (!unit_arg(a)) return inverse_fail(row_polyconic);
     return store_ll(row_polyconic, phi / k, (std::asin(a) / std::sin(phi) + c.lon[0]) / k, lat, lon);
+}
+
+// Where the start lies this far from the poles the iteration converges to
+// the same latitude from short sines and cosines; nearer, and wherever that
+// iteration stops short of a point, the standard one decides.
+constexpr double polyconic_short_limit = 1.4;
+
+}  // namespace
+
+int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
+{
+    double A = y / c.R + c.lat[0];
+    if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
+    double B = x * x / (c.R * c.R) + A * A;
+    if (!(std::fabs(A) < polyconic_short_limit)) return polyconic_standard(x, A, B, lat, lon, c);
+    double phi = A, sp = 0, cp = 1;
+    for (int step = 0;; ++step) {
+        if (step == polyconic_max_steps) return polyconic_standard(x, A, B, lat, lon, c);
+        // Newton's step f / f' with f = A (phi T + 1) - phi - (phi^2 + B) T / 2
+        // and f' = (phi - A) / T - 1, T = tan phi = sp / cp: both multiplied
+        // by cp and the quotient taken once.
+        fast_sincos_symmetric(phi, sp, cp);
+        double f = A * (phi * sp + cp) - phi * cp - 0.5 * (phi * phi + B) * sp;
+        double h = f * sp / (cp * ((phi - A) * cp - sp));
+        phi -= h;
+        if (!(std::fabs(phi) < polyconic_short_limit) || sp == 0) return polyconic_standard(x, A, B, lat, lon, c);
+        if (h * h <= 3.046e-18) {
+            // The sine and cosine of the last step's end from those of its
+            // start: the step is below 1.8e-9, its cube far below rounding.
+            double h2 = 0.5 * h * h;
+            double s1 = sp - cp * h - sp * h2, c1 = cp + sp * h - cp * h2;
+            sp = s1;
+            cp = c1;
+            break;
+        }
+    }
+    double a = sp / cp * (x / c.R);
+    if (phi == 0 || !unit_arg(a)) return polyconic_standard(x, A, B, lat, lon, c);
+    double latv = phi * per_k, lonv = (std::asin(a) / sp + c.lon[0]) * per_k;
+    if (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k))
+        return polyconic_standard(x, A, B, lat, lon, c);
+    return store_ll(row_polyconic, latv, lonv, lat, lon);
 }
 
 }  // namespace georef::forms

@@ -167,4 +167,18 @@ GEOREF_FORMS(azimuthal_equidistant)
 #undef GEOREF_PROJECTION
 #undef GEOREF_FORMS
 
+// near_pole_or_date_line, and also wherever the longitude has yet to be
+// taken into -180..180: for an inverse whose longitude may run to many turns
+// near a pole, where the reduction would leave only the last places of it.
+inline bool near_pole_or_past_date_line(double latv, double lonv)
+{
+    return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(lonv) < 180 - 1e-7);
+}
+
+// Where a value came out of a sum whose parts cancel to below 1/64 of the
+// part given (a longitude and its central meridian), the last places of the
+// parts weigh in its leading digits: there, too, an inverse works the value
+// out as the standard form does.
+inline bool cancels(double sum, double part) { return !(std::fabs(sum) * 64 >= std::fabs(part)); }
+
 }  // namespace georef::forms

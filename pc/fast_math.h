@@ -385,19 +385,11 @@ inline constexpr asin_tables asin_table = make_asin_tables();
 
 }  // namespace fast_detail
 
-// asin x for |x| <= 1 without a division: the angle's sine or cosine,
-// whichever is below sqrt(1/2), is taken to the nearest j / 64 of the
-// table, and the rest of the angle comes from the sine of the difference,
-// x cos(a_j) - sqrt(1 - x^2) sin(a_j), which stays below 0.0111, by its
-// series. Within 1e-15 of the angle relative and 5e-16 absolute, not
-// always to the last place: for values that go only into results, not into
-// decisions taken on them.
-FAST_MATH_INLINE double fast_asin_short(double x)
+namespace fast_detail {
+
+// The steps of fast_asin_short for |x| <= 1, ax = |x| and c = sqrt(1 - x^2).
+FAST_MATH_INLINE double asin_of_pair(double x, double ax, double c)
 {
-    using namespace fast_detail;
-    if (!(std::fabs(x) <= 1.0)) return std::asin(x);
-    const double ax = std::fabs(x);
-    const double c = std::sqrt((1.0 - ax) * (1.0 + ax));
     // Past 45 degrees the cosine is the smaller one; chosen by masks.
     const uint64_t steep = 0 - uint64_t(ax > c);
     const uint64_t xb = bits_of(ax), cb = bits_of(c);
@@ -410,6 +402,22 @@ FAST_MATH_INLINE double fast_asin_short(double x)
     const double a0 = asin_table.asin64[j] + (d + d * (d2 * ((1.0 / 6.0) + d2 * ((3.0 / 40.0) + d2 * (5.0 / 112.0)))));
     const double a1 = from_bits((bits_of((half_pi_hi - a0) + half_pi_lo) & steep) | (bits_of(a0) & ~steep));
     return from_bits(bits_of(a1) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
+}  // namespace fast_detail
+
+// asin x for |x| <= 1 without a division: the angle's sine or cosine,
+// whichever is below sqrt(1/2), is taken to the nearest j / 64 of the
+// table, and the rest of the angle comes from the sine of the difference,
+// x cos(a_j) - sqrt(1 - x^2) sin(a_j), which stays below 0.0111, by its
+// series. Within 1e-15 of the angle relative and 5e-16 absolute, not
+// always to the last place: for values that go only into results, not into
+// decisions taken on them.
+FAST_MATH_INLINE double fast_asin_short(double x)
+{
+    if (!(std::fabs(x) <= 1.0)) return std::asin(x);
+    const double ax = std::fabs(x);
+    return fast_detail::asin_of_pair(x, ax, std::sqrt((1.0 - ax) * (1.0 + ax)));
 }
 
 namespace fast_detail {
@@ -448,6 +456,45 @@ FAST_MATH_INLINE double fast_cos_even(double x)
     double s, c;
     fast_detail::sincos_quarter(ax, s, c);
     return c;
+}
+
+// log((1 + b) / (1 - b)), twice the inverse hyperbolic tangent of b: for
+// |b| < 1/8 from its series (the first omitted term below 3e-18 of the
+// result), which also keeps the value's precision near 0; elsewhere the
+// standard library's logarithm of the quotient.
+FAST_MATH_INLINE double fast_log_ratio(double b)
+{
+    if (!(std::fabs(b) < 0.125)) return std::log((1.0 + b) / (1.0 - b));
+    const double t = b * b;
+    const double tail =
+        t * (2.0 / 3 +
+             t * (2.0 / 5 +
+                  t * (2.0 / 7 + t * (2.0 / 9 + t * (2.0 / 11 + t * (2.0 / 13 + t * (2.0 / 15 + t * (2.0 / 17))))))));
+    return 2.0 * b + b * tail;
+}
+
+// fast_asin_short(x) given also c = sqrt(1 - x^2) >= 0, the cosine of the
+// angle, where the caller has it without the cancellation of 1 - x^2: the
+// same steps on the given pair, and the same bound.
+FAST_MATH_INLINE double fast_asin_of_sin_cos(double x, double c)
+{
+    const double ax = std::fabs(x);
+    if (!(ax <= 1.0) || !(c <= 1.0) || !(c >= 0.0)) return std::asin(x);
+    return fast_detail::asin_of_pair(x, ax, c);
+}
+
+// sin x and cos x, bit for bit fast_sincos, in fewer operations for
+// |x| <= 1.55: the reduction of -x is that of x negated, its sine negated
+// and its cosine the same.
+FAST_MATH_INLINE void fast_sincos_symmetric(double x, double& s, double& c)
+{
+    const double ax = std::fabs(x);
+    if (!(ax <= 1.55) || x == 0) {
+        fast_sincos(x, s, c);
+        return;
+    }
+    fast_detail::sincos_quarter(ax, s, c);
+    s = std::copysign(s, x);
 }
 
 }  // namespace fast_math

@@ -222,6 +222,8 @@ TEST(fast_math, quarter_forms_are_the_general_ones_bit_for_bit)
         EXPECT_TRUE(same(s, e) && same(c, d)) << x;
         EXPECT_TRUE(same(fast_tan_quarter(x), fast_tan(x))) << x;
         EXPECT_TRUE(same(fast_cos_even(x), fast_cos(x))) << x;
+        fast_sincos_symmetric(x, s, c);
+        EXPECT_TRUE(same(s, e) && same(c, d)) << x;
     };
     for (double x = -3.2; x <= 3.2; x += 1.7e-5) check(x);
     const double specials[] = {0.0,
@@ -245,4 +247,48 @@ TEST(fast_math, quarter_forms_are_the_general_ones_bit_for_bit)
             check(std::nextafter(x, 4.0));
             check(-x);
         }
+}
+
+TEST(fast_math, log_ratio_is_twice_the_inverse_hyperbolic_tangent)
+{
+    // The series within a unit of the last place of 2 atanh b; past 1/8 the
+    // library's logarithm of the quotient bit for bit.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    double worst = 0;
+    for (double b = -0.13; b <= 0.13; b += 1.1e-6) {
+        const double v = fast_log_ratio(b);
+        if (std::fabs(b) < 0.125)
+            worst = std::fmax(worst, ulps(v, double(2 * std::atanh((long double)b))));
+        else
+            EXPECT_TRUE(same(v, std::log((1 + b) / (1 - b)))) << b;
+    }
+    for (double b = 1e-300; b < 0.125; b *= 1.05) {
+        worst = std::fmax(worst, ulps(fast_log_ratio(b), double(2 * std::atanh((long double)b))));
+        EXPECT_TRUE(same(fast_log_ratio(-b), -fast_log_ratio(b))) << b;
+    }
+    EXPECT_LE(worst, 1);
+    for (double b : {0.125, -0.125, 0.9, -0.999999, 1.0, -1.0, 2.0})
+        EXPECT_TRUE(same(fast_log_ratio(b), std::log((1 + b) / (1 - b)))) << b;
+    EXPECT_TRUE(std::signbit(fast_log_ratio(-0.0)));
+    EXPECT_TRUE(std::isnan(fast_log_ratio(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(fast_math, asin_of_sine_and_cosine_keeps_the_short_form)
+{
+    // With the root of 1 - x^2 it is fast_asin_short bit for bit; with a
+    // cosine known apart, as close to the angle near a quarter turn too.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (double x = -1.0; x <= 1.0; x += 3.7e-6)
+        EXPECT_TRUE(
+            same(fast_asin_of_sin_cos(x, std::sqrt((1.0 - std::fabs(x)) * (1.0 + std::fabs(x)))), fast_asin_short(x)))
+            << x;
+    double worst = 0;
+    for (double a = -1.5707963267948966; a <= 1.5707963267948966; a += 1.9e-5) {
+        const double x = double(std::sin((long double)a)), c = double(std::cos((long double)a));
+        worst = std::fmax(worst, std::fabs(fast_asin_of_sin_cos(x, c) - a) / std::fmax(std::fabs(a), 1e-300));
+    }
+    EXPECT_LE(worst, 1e-15);
+    for (double c : {-1e-300, 1.5, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_TRUE(same(fast_asin_of_sin_cos(0.5, c), std::asin(0.5))) << c;
+    EXPECT_TRUE(std::isnan(fast_asin_of_sin_cos(1.5, 0.0)));
 }
