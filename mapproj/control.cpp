@@ -47,6 +47,8 @@ namespace {
 constexpr double half_rad = 0.008726646255;
 constexpr double quarter_pi = 0.7853981;
 constexpr double half_pi_held = 1.5707962;
+// pi less the quarter turn above, rounded once.
+constexpr double pi_minus_half_pi_held = 3.141592653589793 - half_pi_held;
 // The polar stereographic scale numerator (6367.4 x 1.8670702).
 constexpr double polar_scale_km = 11888.382791479999;
 // A far-away radius, in pixels, for points whose image lies at infinity;
@@ -237,17 +239,30 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
         const double d = c.rho0 + s * Y;
         const double k = c.n < 0 ? -1.0 : 1.0;
         const double rho2 = d * d + X * X;
-        const double th = fast_atan2(k * X, k * d);
+        // Within 45 degrees of the central meridian's line (the common case)
+        // the angle is the arc tangent of X / d, without an octant to choose,
+        // where the cone is wide enough that such an angle lies far inside
+        // the cone's sector and its longitude far from the fold.
+        const double kd = k * d;
+        const bool wide = std::fabs(c.n) * (180.0 - std::fabs(c.lon0 - c.clon)) > 60.0;
+        const double th = wide && kd > 0 && std::fabs(X) <= kd ? fast_atan_lean(X / d) : fast_atan2(k * X, kd);
         if (type == 'l') {
             // t = (F scale / rho)^(1/n), from rho^2 without its root. The
             // logarithm is divided by n: for a cone close to flat that
             // magnifies every rounding, and the original order keeps the
             // last places (as it does where (F scale)^2 could overflow).
             const double fs = c.F * c.scale;
-            const double t = std::fabs(c.n) >= flat_cone && fs < 1e150
-                                 ? std::exp(std::log(fs * fs / rho2) * (0.5 / c.n))
-                                 : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
-            lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
+            if (std::fabs(c.n) >= flat_cone && fs < 1e150) {
+                // log t; the latitude 2 atan t - pi/2 comes from the smaller
+                // of t and 1 / t, which the arc tangent takes without a
+                // division: past 1 as pi - 2 atan(1 / t) - pi/2.
+                const double log_t = std::log(fs * fs / rho2) * (0.5 / c.n);
+                const double a = 2.0 * fast_atan_lean(std::exp(-std::fabs(log_t)));
+                lat = (log_t > 0 ? (pi_minus_half_pi_held - a) : a - half_pi_held) * s * map_rad_to_deg;
+            } else {
+                const double t = std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
+                lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
+            }
         } else {
             // arg = (C - (n rho / scale)^2) / 2n, the sine of the latitude,
             // straight from rho^2 with the constants' quotients.
