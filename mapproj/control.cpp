@@ -47,8 +47,8 @@ namespace {
 constexpr double half_rad = 0.008726646255;
 constexpr double quarter_pi = 0.7853981;
 constexpr double half_pi_held = 1.5707962;
-// pi less the quarter turn above, rounded once.
-constexpr double pi_minus_half_pi_held = 3.141592653589793 - half_pi_held;
+// What that quarter turn falls short of pi/2 by.
+constexpr double half_pi_held_short = 1.5707963267948966 - half_pi_held;
 // The polar stereographic scale numerator (6367.4 x 1.8670702).
 constexpr double polar_scale_km = 11888.382791479999;
 // A far-away radius, in pixels, for points whose image lies at infinity;
@@ -253,12 +253,10 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
             // last places (as it does where (F scale)^2 could overflow).
             const double fs = c.F * c.scale;
             if (std::fabs(c.n) >= flat_cone && fs < 1e150) {
-                // log t; the latitude 2 atan t - pi/2 comes from the smaller
-                // of t and 1 / t, which the arc tangent takes without a
-                // division: past 1 as pi - 2 atan(1 / t) - pi/2.
+                // The latitude 2 atan t - pi/2 with the held quarter turn is
+                // the Gudermannian of log t, without t itself.
                 const double log_t = std::log(fs * fs / rho2) * (0.5 / c.n);
-                const double a = 2.0 * fast_atan_lean(std::exp(-std::fabs(log_t)));
-                lat = (log_t > 0 ? (pi_minus_half_pi_held - a) : a - half_pi_held) * s * map_rad_to_deg;
+                lat = (fast_gd(log_t) + half_pi_held_short) * s * map_rad_to_deg;
             } else {
                 const double t = std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
                 lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
