@@ -171,9 +171,13 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
         outside = clamp_lat(lat);
         const double latp = s * lat;
         const double th = dl * c.n * map_deg_to_rad;
+        // Both sines and cosines at once, bit for bit the single forms: the
+        // latitude's (its tangent for 'l') and the cone angle's.
+        double sa, ca, st, ct;
+        fast_sincos2(type == 'l' ? latp * half_rad + quarter_pi : latp * map_deg_to_rad, th, sa, ca, st, ct);
         double rho;
         if (type == 'l') {
-            const double t = fast_tan_quarter(latp * half_rad + quarter_pi);
+            const double t = sa / ca;
             if (t > 0 && std::isfinite(t)) {
                 rho = c.F * c.scale * std::exp(-c.n * std::log(t));  // F scale / t^n
             } else {
@@ -181,12 +185,10 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
                 outside = true;
             }
         } else {
-            double q = c.C - 2.0 * c.n * fast_sin(latp * map_deg_to_rad);
+            double q = c.C - 2.0 * c.n * sa;
             if (q < 0) q = 0;  // rounding at the pole
             rho = std::sqrt(q) / c.n * c.scale;
         }
-        double st, ct;
-        fast_sincos(th, st, ct);
         x = rho * st;
         y = -s * (c.rho0 - rho * ct);
         break;
