@@ -49,6 +49,8 @@ namespace {
 constexpr double half_rad = 0.008726646255;
 constexpr double quarter_pi = 0.7853981;
 constexpr double half_pi_held = 1.5707962;
+// What that quarter turn falls short of pi/2 by.
+constexpr double half_pi_held_short = 1.5707963267948966 - half_pi_held;
 // The polar stereographic scale numerator (6367.4 x 1.8670702).
 constexpr double polar_scale_km = 11888.382791479999;
 // A far-away radius, in pixels, for points whose image lies at infinity;
@@ -171,9 +173,13 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
         outside = clamp_lat(lat);
         const double latp = s * lat;
         const double th = dl * c.n * map_deg_to_rad;
+        // Both sines and cosines at once, bit for bit the single forms: the
+        // latitude's (its tangent for 'l') and the cone angle's.
+        double sa, ca, st, ct;
+        fast_sincos2(type == 'l' ? latp * half_rad + quarter_pi : latp * map_deg_to_rad, th, sa, ca, st, ct);
         double rho;
         if (type == 'l') {
-            const double t = fast_tan_quarter(latp * half_rad + quarter_pi);
+            const double t = sa / ca;
             if (t > 0 && std::isfinite(t)) {
                 rho = c.F * c.scale * std::exp(-c.n * std::log(t));  // F scale / t^n
             } else {
@@ -181,12 +187,10 @@ inline bool project_as(const control& c, double lat, double lon, double& x, doub
                 outside = true;
             }
         } else {
-            double q = c.C - 2.0 * c.n * fast_sin(latp * map_deg_to_rad);
+            double q = c.C - 2.0 * c.n * sa;
             if (q < 0) q = 0;  // rounding at the pole
             rho = std::sqrt(q) / c.n * c.scale;
         }
-        double st, ct;
-        fast_sincos(th, st, ct);
         x = rho * st;
         y = -s * (c.rho0 - rho * ct);
         break;
@@ -239,17 +243,28 @@ inline bool unproject_as(const control& c, double X, double Y, double& lat, doub
         const double d = c.rho0 + s * Y;
         const double k = c.n < 0 ? -1.0 : 1.0;
         const double rho2 = d * d + X * X;
-        const double th = fast_atan2(k * X, k * d);
+        // Within 45 degrees of the central meridian's line (the common case)
+        // the angle is the arc tangent of X / d, without an octant to choose,
+        // where the cone is wide enough that such an angle lies far inside
+        // the cone's sector and its longitude far from the fold.
+        const double kd = k * d;
+        const bool wide = std::fabs(c.n) * (180.0 - std::fabs(c.lon0 - c.clon)) > 60.0;
+        const double th = wide && kd > 0 && std::fabs(X) <= kd ? fast_atan_lean(X / d) : fast_atan2(k * X, kd);
         if (type == 'l') {
             // t = (F scale / rho)^(1/n), from rho^2 without its root. The
             // logarithm is divided by n: for a cone close to flat that
             // magnifies every rounding, and the original order keeps the
             // last places (as it does where (F scale)^2 could overflow).
             const double fs = c.F * c.scale;
-            const double t = std::fabs(c.n) >= flat_cone && fs < 1e150
-                                 ? std::exp(std::log(fs * fs / rho2) * (0.5 / c.n))
-                                 : std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
-            lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
+            if (std::fabs(c.n) >= flat_cone && fs < 1e150) {
+                // The latitude 2 atan t - pi/2 with the held quarter turn is
+                // the Gudermannian of log t, without t itself.
+                const double log_t = std::log(fs * fs / rho2) * (0.5 / c.n);
+                lat = (fast_gd(log_t) + half_pi_held_short) * s * map_rad_to_deg;
+            } else {
+                const double t = std::exp(std::log(fs / std::sqrt(rho2)) / c.n);
+                lat = (2.0 * fast_atan_lean(t) - half_pi_held) * s * map_rad_to_deg;
+            }
         } else {
             // arg = (C - (n rho / scale)^2) / 2n, the sine of the latitude,
             // straight from rho^2 with the constants' quotients.

@@ -497,6 +497,67 @@ FAST_MATH_INLINE void fast_sincos_symmetric(double x, double& s, double& c)
     s = std::copysign(s, x);
 }
 
+namespace fast_detail {
+
+// For u_j = j / 32, j = 0..256: half the Gudermannian gd u_j / 2 = atan(tanh(u_j / 2)),
+// cosh u_j and sinh u_j, each rounded once; one entry to a half cache line.
+struct gd_entry {
+    double half_gd;
+    double cosh_u;
+    double sinh_u;
+    double unused;
+};
+struct gd_tables {
+    gd_entry at[257];
+};
+
+constexpr gd_tables make_gd_tables()
+{
+    gd_tables t{};
+    for (int j = 0; j <= 256; ++j) {
+        // e^u from e^(u / 8), u / 8 <= 1, by three squarings.
+        long double e = exp_series(j / 256.0L);
+        e *= e;
+        e *= e;
+        e *= e;
+        t.at[j].half_gd = double(atan_series((e - 1) / (e + 1)));
+        t.at[j].cosh_u = double((e + 1 / e) / 2);
+        t.at[j].sinh_u = double((e - 1 / e) / 2);
+    }
+    return t;
+}
+alignas(64) inline constexpr gd_tables gd_table = make_gd_tables();
+
+}  // namespace fast_detail
+
+// The Gudermannian gd x = 2 atan(e^x) - pi/2 = atan(sinh x), within 1e-15 of
+// its value relative, not always to the last place. For |x| < 8 from the nearest u_j = j / 32 of the
+// table, x = u_j + d: tan(gd x / 2 - gd u_j / 2) = sinh(d / 2) / cosh(u_j + d / 2),
+// which stays within 1/128. Beyond, and not finite: pi/2 - 2 atan(e^-|x|)
+// with the sign of x from the standard library.
+FAST_MATH_INLINE double fast_gd(double x)
+{
+    using namespace fast_detail;
+    const double ax = std::fabs(x);
+    double g;
+    if (ax < 8.0) {
+        const double shifted = ax * 32.0 + round_shift;
+        const gd_entry& e = gd_table.at[unsigned(bits_of(shifted))];
+        // d is exact: u_j lies within 1/64 of ax (and is 0 below 1/64).
+        const double h = (ax - (shifted - round_shift) * (1.0 / 32.0)) * 0.5;
+        const double t = h * h;
+        // sinh h and cosh h for |h| <= 1/128; the first omitted terms are
+        // below 1e-17 of them.
+        const double sh = h + h * (t * ((1.0 / 6.0) + t * (1.0 / 120.0)));
+        const double ch = 1.0 + t * (0.5 + t * ((1.0 / 24.0) + t * (1.0 / 720.0)));
+        const double r = sh / (e.cosh_u * ch + e.sinh_u * sh);
+        g = 2.0 * (e.half_gd + atan_small(r));
+    } else {
+        g = (half_pi_hi - 2.0 * std::atan(std::exp(-ax))) + half_pi_lo;
+    }
+    return from_bits(bits_of(g) | (bits_of(x) & 0x8000000000000000ULL));
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE

@@ -42,6 +42,7 @@ const std::vector<setup_case> cases = {
     {"mercator fine", 'm', {0.1, -30.0, 150.0, 0, 0, 0}},
     {"lambert north", 'l', {1.0, 45.0, -100.0, 0, 0, 0}},
     {"lambert south", 'l', {4.0, -35.0, 140.0, 0, 0, 0}},
+    {"lambert across the equator", 'l', {2.0, 12.0, 60.0, 0, 0, 0}},
     {"albers north", 'a', {1.0, 40.0, -100.0, -96.0, 30.0, 50.0}},
     {"albers south", 'a', {2.0, -30.0, 25.0, 20.0, -20.0, -45.0}},
     {"sinusoidal", 'S', {10.0, 0.0, 0.0, 0.0, 0, 0}},

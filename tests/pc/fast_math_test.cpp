@@ -292,3 +292,39 @@ TEST(fast_math, asin_of_sine_and_cosine_keeps_the_short_form)
         EXPECT_TRUE(same(fast_asin_of_sin_cos(0.5, c), std::asin(0.5))) << c;
     EXPECT_TRUE(std::isnan(fast_asin_of_sin_cos(1.5, 0.0)));
 }
+
+TEST(fast_math, gudermannian_keeps_its_bound)
+{
+    // Within 1e-15 of atan(sinh x) in long double, relative: through the table's range, at and
+    // either side of its points and their midpoints, past its end, and tiny
+    // arguments; odd, with the sign of a zero.
+    double worst = 0;
+    auto check = [&](double x) {
+        const long double lx = x;
+        const double e = double(std::atan(std::sinh(lx)));
+        const double g = fast_gd(x);
+        // Subnormal arguments may lose their last bit in the halving.
+        if (std::fabs(x) >= std::numeric_limits<double>::min())
+            worst = std::fmax(worst, std::fabs(g - e) / std::fabs(e));
+        else
+            EXPECT_LE(std::fabs(g - e), 5e-324) << x;
+        EXPECT_EQ(std::signbit(g), std::signbit(x)) << x;
+        EXPECT_EQ(fast_gd(-x), -g) << x;
+    };
+    for (double x = -12.0; x <= 12.0; x += 3.1e-5) check(x);
+    for (int j = 0; j <= 257; ++j)
+        for (double f : {-0.5, 0.0, 0.5}) {
+            const double x = (j + f) / 32.0;
+            check(x);
+            check(std::nextafter(x, 0.0));
+            check(std::nextafter(x, 20.0));
+        }
+    for (double x = 1e-300; x < 1e-2; x *= 1.07) check(x);
+    for (double x = 0.015; x < 0.05; x += 1.1e-7) check(x);  // the first entries' cancellation
+    for (double x = 8.0; x < 40.0; x *= 1.001) check(x);
+    EXPECT_LE(worst, 1e-15);
+    EXPECT_TRUE(std::signbit(fast_gd(-0.0)));
+    EXPECT_EQ(fast_gd(std::numeric_limits<double>::infinity()), 1.5707963267948966);
+    EXPECT_EQ(fast_gd(-std::numeric_limits<double>::infinity()), -1.5707963267948966);
+    EXPECT_TRUE(std::isnan(fast_gd(std::numeric_limits<double>::quiet_NaN())));
+}
