@@ -149,10 +149,10 @@ bool azimuth_inverse_lean(int index, double x, double y, double m, double cc, do
 inline bool moderate(double xv, double yv) { return std::fabs(xv) < 1e300 && std::fabs(yv) < 1e300; }
 
 // The perspective's constants of R and P: 1/P, the height H = R (P - 1)
-// of the view point over the surface, H^2 and (P + 1) / ((P - 1) R^2).
+// of the view point over the surface and K H^2 with K = (P + 1) / ((P - 1) R^2).
 struct perspective_terms {
     uint64_t keys[2] = {~uint64_t(0), ~uint64_t(0)};
-    double inv_P = 0, H = 0, HH = 0, K = 0;
+    double inv_P = 0, H = 0, KHH = 0;
 };
 
 const perspective_terms& perspective(const projection_constants& c)
@@ -161,8 +161,7 @@ const perspective_terms& perspective(const projection_constants& c)
     if (!same_bits(t.keys, {c.R, c.P})) {
         t.inv_P = 1 / c.P;
         t.H = c.R * (c.P - 1);
-        t.HH = t.H * t.H;
-        t.K = (c.P + 1) / ((c.P - 1) * c.R * c.R);
+        t.KHH = (c.P + 1) / ((c.P - 1) * c.R * c.R) * t.H * t.H;
         keep_bits(t.keys, {c.R, c.P});
     }
     return t;
@@ -207,21 +206,29 @@ int16_t vertical_inverse(int index, double x, double y, double& lat, double& lon
     return azimuth_inverse(index, x, y, rho, sc, cc, lat, lon, c);
 }
 
-// The same with sin c / rho = (P - sqrt r) H / (H^2 + rho^2) and
-// cos c from rho^2, without the root of rho; false where r or sin c lies
-// near its end of the range, or rho^2 outside the moderate range.
-bool vertical_inverse_lean(int index, double x, double y, double& lat, double& lon, const projection_constants& c,
-                           int16_t& code)
+// The same for the position (u, w) H / d (d = H for the vertical
+// perspective), without the root of rho or a division by it: with
+// n2 = u^2 + w^2, r = (d^2 - K H^2 n2) / d^2 and
+// sin c / rho = (P d - sqrt(d^2 - K H^2 n2)) / (d^2 + n2) d / H, and
+// cos c = P - H sin c / rho (from rho (P - cos c) = H sin c) where that
+// difference keeps its last places, its root from sin c elsewhere. False
+// where r or sin c lies near its end of the range, or n2 outside the
+// moderate range.
+bool perspective_inverse_lean(int index, double u, double w, double d, double& lat, double& lon,
+                              const projection_constants& c, int16_t& code)
 {
-    double r2 = x * x + y * y;
-    if (!(r2 > 1e-290 && r2 < 1e290)) return false;
+    double n2 = u * u + w * w;
+    if (!(n2 > 1e-290 && n2 < 1e290)) return false;
     const perspective_terms& v = perspective(c);
-    double r = 1 - v.K * r2;
-    if (!(r > 0.01)) return false;
-    double m = (c.P - std::sqrt(r)) * v.H / (v.HH + r2);
-    double s2 = m * m * r2;
+    double dd = d * d, rd = dd - v.KHH * n2;
+    if (!(rd > 0.01 * dd)) return false;
+    // sin c / rho times the scale H / d of (u, w).
+    double M = (c.P * d - std::sqrt(rd)) / (dd + n2);
+    double s2 = M * M * n2;
     if (!(s2 < 0.9)) return false;
-    return azimuth_inverse_lean(index, x, y, m, std::sqrt(1 - s2), lat, lon, c, code);
+    double cc = c.P - M * d;
+    if (!(9 * cc >= 2 * c.P)) cc = std::sqrt(1 - s2);
+    return azimuth_inverse_lean(index, u, w, M, cc, lat, lon, c, code);
 }
 
 // The view point's distance from the centre of the sphere, in radii.
@@ -322,7 +329,7 @@ int16_t fwd_vertical_perspective(double lat, double lon, double& x, double& y, c
 int16_t inv_vertical_perspective(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
     int16_t code;
-    if (vertical_inverse_lean(row_vertical_perspective, x, y, lat, lon, c, code)) return code;
+    if (perspective_inverse_lean(row_vertical_perspective, x, y, perspective(c).H, lat, lon, c, code)) return code;
     return vertical_inverse(row_vertical_perspective, x, y, lat, lon, c);
 }
 
@@ -412,11 +419,10 @@ int16_t inv_tilted_perspective(double x, double y, double& lat, double& lon, con
     view_trig(c, sg, cg, so, co);
     double den = H - y * so;
     if (!(den > 0)) return inverse_fail(row_tilted_perspective);
-    // H / den once for both coordinates.
-    double q = H / den;
-    double xq = x * q, yq = y * co * q;
+    // The vertical perspective's position is (u, w) H / den.
+    double yc = y * co;
     int16_t code;
-    if (vertical_inverse_lean(row_tilted_perspective, xq * cg + yq * sg, yq * cg - xq * sg, lat, lon, c, code))
+    if (perspective_inverse_lean(row_tilted_perspective, x * cg + yc * sg, yc * cg - x * sg, den, lat, lon, c, code))
         return code;
     double xt = H * x / den;
     double yt = H * y * co / den;
