@@ -137,7 +137,7 @@ bool azimuth_inverse_lean(int index, double x, double y, double m, double cc, do
     double latv = std::asin(a) / k, lonv = (dlam + c.lon[0]) / k;
     if (near_pole_or_date_line(latv, lonv)) return false;
     double lonr = reduce_degrees(lonv);
-    if (!(100 * std::fabs(lonr) >= (std::fabs(dlam) + std::fabs(c.lon[0])) / k + std::fabs(lonv - lonr)))
+    if (!(100 * k * std::fabs(lonr) >= std::fabs(dlam) + std::fabs(c.lon[0]) + k * std::fabs(lonv - lonr)))
         return false;
     code = store_ll(index, latv, lonv, lat, lon);
     return true;
@@ -253,8 +253,32 @@ int16_t fwd_orthographic(double lat, double lon, double& x, double& y, const pro
     return t.cosc > 0 ? row_orthographic : -7;
 }
 
+namespace {
+
+// 1/R of the record, kept for a run of conversions with one radius.
+double reciprocal_radius(const projection_constants& c)
+{
+    static thread_local uint64_t key = ~uint64_t(0);
+    static thread_local double inv_R = 0;
+    if (!same_bits(&key, {c.R})) {
+        inv_R = 1 / c.R;
+        keep_bits(&key, {c.R});
+    }
+    return inv_R;
+}
+
+}  // namespace
+
 int16_t inv_orthographic(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
+    // sin c / rho is 1/R and cos c comes from rho^2 / R^2, away from the rim.
+    double n2 = x * x + y * y, m = reciprocal_radius(c);
+    if (n2 > 1e-290 && n2 < 1e290 && m > 0 && m < 1e290) {
+        double s2 = n2 * m * m;
+        int16_t code;
+        if (s2 < 0.9 && azimuth_inverse_lean(row_orthographic, x, y, m, std::sqrt(1 - s2), lat, lon, c, code))
+            return code;
+    }
     if (x * x + y * y == 0) return azimuth_inverse(row_orthographic, x, y, 0, 0, 1, lat, lon, c);
     double rho = radius(x, y);
     double a = rho / c.R;
