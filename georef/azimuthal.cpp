@@ -37,7 +37,9 @@ struct azimuth_terms {
     double cosc, U, W;
 };
 
-azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
+// Inline in each forward: the terms stay in registers, not in a returned
+// record.
+__attribute__((always_inline)) inline azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     static thread_local constant_trig centre;
@@ -155,7 +157,7 @@ struct perspective_terms {
     double inv_P = 0, H = 0, KHH = 0;
 };
 
-const perspective_terms& perspective(const projection_constants& c)
+__attribute__((always_inline)) inline const perspective_terms& perspective(const projection_constants& c)
 {
     static thread_local perspective_terms t;
     if (!same_bits(t.keys, {c.R, c.P})) {
