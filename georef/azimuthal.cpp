@@ -126,8 +126,9 @@ inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
 // of the latitude's sine or of the longitude cancels to a small part of its
 // terms (their last places would show in the result): there the caller
 // takes the form above.
-bool azimuth_inverse_lean(int index, double x, double y, double m, double cc, double& lat, double& lon,
-                          const projection_constants& c, int16_t& code)
+__attribute__((always_inline)) inline bool azimuth_inverse_lean(int index, double x, double y, double m, double cc,
+                                                               double& lat, double& lon, const projection_constants& c,
+                                                               int16_t& code)
 {
     static thread_local constant_trig centre;
     double sp1, cp1;
