@@ -4,6 +4,8 @@
 // radial factor of the angular distance c, the inverse turns the distance
 // of the map position back into c.
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "georef/projection_forms.h"
 
@@ -35,7 +37,9 @@ struct azimuth_terms {
     double cosc, U, W;
 };
 
-azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
+// Inline in each forward: the terms stay in registers, not in a returned
+// record.
+__attribute__((always_inline)) inline azimuth_terms azimuth(double lat, double lon, const projection_constants& c)
 {
     auto [phi, dlam] = in_radians(lat, lon, c);
     static thread_local constant_trig centre;
@@ -98,12 +102,97 @@ int16_t azimuth_inverse(int index, double x, double y, double rho, double sc, do
     return store_ll(index, phi / k, lam / k, lat, lon);
 }
 
-// The vertical perspective's forward and inverse, shared with the tilted one.
-int16_t vertical_forward(int index, double lat, double lon, double& x, double& y, const projection_constants& c)
+// Bits of the record's values that a cache of derived constants was made from.
+inline bool same_bits(const uint64_t* keys, std::initializer_list<double> values)
 {
-    azimuth_terms t = azimuth(lat, lon, c);
+    for (double v : values) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        if (b != *keys++) return false;
+    }
+    return true;
+}
+
+inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
+{
+    for (double v : values) std::memcpy(keys++, &v, sizeof *keys);
+}
+
+// The common inverse step from m = sin c / rho and cos c of the angle c of
+// the point, without a division by rho: the latitude's sine is
+// m y cos(lat1) + cos c sin(lat1), the longitude the angle of
+// (m x, cos(lat1) cos c - m y sin(lat1)). False where the latitude's sine
+// lies near +-1, the result near a pole or the date line, or where the sum
+// of the latitude's sine or of the longitude cancels to a small part of its
+// terms (their last places would show in the result): there the caller
+// takes the form above.
+__attribute__((always_inline)) inline bool azimuth_inverse_lean(int index, double x, double y, double m, double cc,
+                                                               double& lat, double& lon, const projection_constants& c,
+                                                               int16_t& code)
+{
+    static thread_local constant_trig centre;
+    double sp1, cp1;
+    centre.of(c.lat[1], sp1, cp1);
+    double a1 = m * cp1 * y, a2 = cc * sp1;
+    double a = a1 + a2;
+    if (!(std::fabs(a) < 0.998) || !(100 * std::fabs(a) >= std::fabs(a1) + std::fabs(a2))) return false;
+    double dlam = std::atan2(m * x, cp1 * cc - m * y * sp1);
+    double latv = std::asin(a) / k, lonv = (dlam + c.lon[0]) / k;
+    if (near_pole_or_date_line(latv, lonv)) return false;
+    double lonr = reduce_degrees(lonv);
+    if (!(100 * k * std::fabs(lonr) >= std::fabs(dlam) + std::fabs(c.lon[0]) + k * std::fabs(lonv - lonr)))
+        return false;
+    code = store_ll(index, latv, lonv, lat, lon);
+    return true;
+}
+
+// A map position of the short forms: far out, where the formulas of the
+// record's terms and of R overflow in other places, the forms take their
+// original steps.
+inline bool moderate(double xv, double yv) { return std::fabs(xv) < 1e300 && std::fabs(yv) < 1e300; }
+
+// The perspective's constants of R and P: 1/P, the height H = R (P - 1)
+// of the view point over the surface and K H^2 with K = (P + 1) / ((P - 1) R^2).
+struct perspective_terms {
+    uint64_t keys[2] = {~uint64_t(0), ~uint64_t(0)};
+    double inv_P = 0, H = 0, KHH = 0;
+};
+
+__attribute__((always_inline)) inline const perspective_terms& perspective(const projection_constants& c)
+{
+    static thread_local perspective_terms t;
+    if (!same_bits(t.keys, {c.R, c.P})) {
+        t.inv_P = 1 / c.P;
+        t.H = c.R * (c.P - 1);
+        t.KHH = (c.P + 1) / ((c.P - 1) * c.R * c.R) * t.H * t.H;
+        keep_bits(t.keys, {c.R, c.P});
+    }
+    return t;
+}
+
+// The vertical perspective's forward and inverse, shared with the tilted one.
+int16_t vertical_store(int index, const azimuth_terms& t, double& x, double& y, const projection_constants& c)
+{
     if (t.cosc < 1 / c.P) return -110;
     return azimuth_store(index, t, (c.P - 1) / (c.P - t.cosc), c, x, y);
+}
+
+int16_t vertical_forward(int index, double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    return vertical_store(index, azimuth(lat, lon, c), x, y, c);
+}
+
+// The same with R (P - 1) / (P - cos c) as one quotient of H; the steps
+// above where that goes past the moderate range.
+int16_t vertical_forward_lean(double lat, double lon, double& x, double& y, const projection_constants& c)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    const perspective_terms& v = perspective(c);
+    if (t.cosc < v.inv_P) return -110;
+    double g = v.H / (c.P - t.cosc);
+    double xv = t.U * g, yv = t.W * g;
+    if (!moderate(xv, yv)) return vertical_store(row_vertical_perspective, t, x, y, c);
+    return store_xy(row_vertical_perspective, xv, yv, x, y);
 }
 
 int16_t vertical_inverse(int index, double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -118,6 +207,31 @@ int16_t vertical_inverse(int index, double x, double y, double& lat, double& lon
     double sc, cc;
     from_sine(a, sc, cc);
     return azimuth_inverse(index, x, y, rho, sc, cc, lat, lon, c);
+}
+
+// The same for the position (u, w) H / d (d = H for the vertical
+// perspective), without the root of rho or a division by it: with
+// n2 = u^2 + w^2, r = (d^2 - K H^2 n2) / d^2 and
+// sin c / rho = (P d - sqrt(d^2 - K H^2 n2)) / (d^2 + n2) d / H, and
+// cos c = P - H sin c / rho (from rho (P - cos c) = H sin c) where that
+// difference keeps its last places, its root from sin c elsewhere. False
+// where r or sin c lies near its end of the range, or n2 outside the
+// moderate range.
+bool perspective_inverse_lean(int index, double u, double w, double d, double& lat, double& lon,
+                              const projection_constants& c, int16_t& code)
+{
+    double n2 = u * u + w * w;
+    if (!(n2 > 1e-290 && n2 < 1e290)) return false;
+    const perspective_terms& v = perspective(c);
+    double dd = d * d, rd = dd - v.KHH * n2;
+    if (!(rd > 0.01 * dd)) return false;
+    // sin c / rho times the scale H / d of (u, w).
+    double M = (c.P * d - std::sqrt(rd)) / (dd + n2);
+    double s2 = M * M * n2;
+    if (!(s2 < 0.9)) return false;
+    double cc = c.P - M * d;
+    if (!(9 * cc >= 2 * c.P)) cc = std::sqrt(1 - s2);
+    return azimuth_inverse_lean(index, u, w, M, cc, lat, lon, c, code);
 }
 
 // The view point's distance from the centre of the sphere, in radii.
@@ -142,8 +256,32 @@ int16_t fwd_orthographic(double lat, double lon, double& x, double& y, const pro
     return t.cosc > 0 ? row_orthographic : -7;
 }
 
+namespace {
+
+// 1/R of the record, kept for a run of conversions with one radius.
+double reciprocal_radius(const projection_constants& c)
+{
+    static thread_local uint64_t key = ~uint64_t(0);
+    static thread_local double inv_R = 0;
+    if (!same_bits(&key, {c.R})) {
+        inv_R = 1 / c.R;
+        keep_bits(&key, {c.R});
+    }
+    return inv_R;
+}
+
+}  // namespace
+
 int16_t inv_orthographic(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
+    // sin c / rho is 1/R and cos c comes from rho^2 / R^2, away from the rim.
+    double n2 = x * x + y * y, m = reciprocal_radius(c);
+    if (n2 > 1e-290 && n2 < 1e290 && m > 0 && m < 1e290) {
+        double s2 = n2 * m * m;
+        int16_t code;
+        if (s2 < 0.9 && azimuth_inverse_lean(row_orthographic, x, y, m, std::sqrt(1 - s2), lat, lon, c, code))
+            return code;
+    }
     if (x * x + y * y == 0) return azimuth_inverse(row_orthographic, x, y, 0, 0, 1, lat, lon, c);
     double rho = radius(x, y);
     double a = rho / c.R;
@@ -212,11 +350,13 @@ const char* setup_vertical_perspective(projection_constants& cc, bool) { return 
 
 int16_t fwd_vertical_perspective(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
-    return vertical_forward(row_vertical_perspective, lat, lon, x, y, c);
+    return vertical_forward_lean(lat, lon, x, y, c);
 }
 
 int16_t inv_vertical_perspective(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
+    int16_t code;
+    if (perspective_inverse_lean(row_vertical_perspective, x, y, perspective(c).H, lat, lon, c, code)) return code;
     return vertical_inverse(row_vertical_perspective, x, y, lat, lon, c);
 }
 
@@ -243,8 +383,48 @@ const char* setup_tilted_perspective(projection_constants& cc, bool)
     return nullptr;
 }
 
+namespace {
+
+// The picture on the tilted plane in the vertical perspective's terms:
+// with the turned azimuthal terms X = U cos gamma - W sin gamma and
+// Y = W cos gamma + U sin gamma, and D = Y sin omega + cos omega (P - cos c),
+// the position is H (X cos omega, Y) / D, one quotient in place of the
+// vertical position's and the plane's. D has the sign of the plane's
+// denominator; where its terms cancel to near 0 (the vanishing line) or the
+// position goes past the moderate range, false: the caller takes the
+// original steps.
+bool tilted_forward_lean(double lat, double lon, double& x, double& y, const projection_constants& c, int16_t& code)
+{
+    azimuth_terms t = azimuth(lat, lon, c);
+    const perspective_terms& v = perspective(c);
+    if (t.cosc < v.inv_P) {
+        code = -110;
+        return true;
+    }
+    double sg, cg, so, co;
+    view_trig(c, sg, cg, so, co);
+    double X = t.U * cg - t.W * sg;
+    double Y = t.W * cg + t.U * sg;
+    double B = Y * so, C = co * (c.P - t.cosc);
+    double D = B + C;
+    if (!(std::fabs(D) > 0.01 * (std::fabs(B) + std::fabs(C)))) return false;
+    if (!(D > 0)) {
+        code = err_tilt_vanishing;
+        return true;
+    }
+    double q = v.H / D;
+    double xv = X * co * q, yv = Y * q;
+    if (!moderate(xv, yv)) return false;
+    code = store_xy(row_tilted_perspective, xv, yv, x, y);
+    return true;
+}
+
+}  // namespace
+
 int16_t fwd_tilted_perspective(double lat, double lon, double& x, double& y, const projection_constants& c)
 {
+    int16_t code;
+    if (tilted_forward_lean(lat, lon, x, y, c, code)) return code;
     double xv = 0, yv = 0;
     int16_t r = vertical_forward(row_tilted_perspective, lat, lon, xv, yv, c);
     if (r < 0) return r;
@@ -266,6 +446,11 @@ int16_t inv_tilted_perspective(double x, double y, double& lat, double& lon, con
     view_trig(c, sg, cg, so, co);
     double den = H - y * so;
     if (!(den > 0)) return inverse_fail(row_tilted_perspective);
+    // The vertical perspective's position is (u, w) H / den.
+    double yc = y * co;
+    int16_t code;
+    if (perspective_inverse_lean(row_tilted_perspective, x * cg + yc * sg, yc * cg - x * sg, den, lat, lon, c, code))
+        return code;
     double xt = H * x / den;
     double yt = H * y * co / den;
     double xp = xt * cg + yt * sg;

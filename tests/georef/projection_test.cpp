@@ -522,6 +522,57 @@ TEST(projection_forward, tilted_perspective)
     EXPECT_GT(refused, 0);
 }
 
+// Along a great circle from the centre out to the horizon (or, tilted, to
+// the vanishing line), every point the forward accepts comes back from the
+// inverse, and the map distance from the centre grows without a jump: the
+// far steps near the limits meet the near ones.
+TEST(projection_round_trip, azimuthal_out_to_the_limits)
+{
+    struct ray {
+        char key;
+        std::vector<double> params;
+        double azimuth;  // direction from the centre, degrees from north
+    };
+    const ray rays[] = {
+        {'t', {40, -100}, 35},
+        {'V', {40, -100, 35786}, 200},
+        {'V', {-60, 30, 300}, 80},
+        {'P', {40, -100, 3000, 30, 60}, 180},
+        {'P', {0, 0, 2000, 0, 80}, 190},
+        {'z', {-50, 45}, 300},
+    };
+    for (const auto& ry : rays) {
+        projection_constants c = set_up(ry.key, earth_radius_km, ry.params);
+        int index = projection_index(ry.key);
+        double p1 = ry.params[0] * k, az = ry.azimuth * k;
+        double last = -1;
+        int tested = 0;
+        for (double d = 0.05; d < 179.9; d += 0.05) {
+            double dk = d * k;
+            double lat = std::asin(std::sin(p1) * std::cos(dk) + std::cos(p1) * std::sin(dk) * std::cos(az)) / k;
+            double lon = ry.params[1] + std::atan2(std::sin(az) * std::sin(dk) * std::cos(p1),
+                                                   std::cos(dk) - std::sin(p1) * std::sin(lat * k)) / k;
+            double x, y, lat2 = 1e9, lon2 = 1e9;
+            if (ll2xy(lat, lon, x, y, c) != index) break;
+            ++tested;
+            double dist = std::hypot(x, y);
+            if (ry.key != 'P') {
+                EXPECT_GT(dist, last) << ry.key << " " << d;
+                // The forward's step never jumps by more than the projection's
+                // own stretch allows.
+                if (last > 0) {
+                    EXPECT_LT(dist - last, 0.02 * earth_radius_km) << ry.key << " " << d;
+                }
+            }
+            last = dist;
+            ASSERT_EQ(xy2ll(x, y, lat2, lon2, c), index) << ry.key << " " << d;
+            EXPECT_NEAR(lat2, lat, 1e-6) << ry.key << " " << d;
+            EXPECT_NEAR(std::remainder(lon2 - lon, 360.0) * std::cos(lat * k), 0, 1e-6) << ry.key << " " << d;
+        }
+        EXPECT_GT(tested, 50) << ry.key;
+    }
+}
+
 // Across the date line: a point written west of 180 projects where the same
 // point written east of it does (every forward reduces the longitude
 // difference into -180..180), and every inverse gives it back in -180..180.
