@@ -127,8 +127,8 @@ inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
 // terms (their last places would show in the result): there the caller
 // takes the form above.
 __attribute__((always_inline)) inline bool azimuth_inverse_lean(int index, double x, double y, double m, double cc,
-                                                               double& lat, double& lon, const projection_constants& c,
-                                                               int16_t& code)
+                                                                double& lat, double& lon, const projection_constants& c,
+                                                                int16_t& code)
 {
     static thread_local constant_trig centre;
     double sp1, cp1;
@@ -490,6 +490,24 @@ int16_t fwd_azimuthal_equidistant(double lat, double lon, double& x, double& y, 
 
 int16_t inv_azimuthal_equidistant(double x, double y, double& lat, double& lon, const projection_constants& c)
 {
+    // Within half a radian of the centre, sin c / rho and cos c from their
+    // series in c^2 = rho^2 / R^2 (the first omitted terms below 1e-18 of
+    // them), without the root of rho, the quotient or the sine and cosine.
+    double n2 = x * x + y * y, m = reciprocal_radius(c);
+    if (n2 > 1e-290 && n2 < 1e290 && m > 0 && m < 1e290) {
+        double t = n2 * m * m;
+        if (t < 0.25) {
+            // Coefficients (-1)^j / (2j + 1)! and (-1)^j / (2j)!, worked out when compiled.
+            constexpr double s1 = -1.0 / 6, s2 = 1.0 / 120, s3 = -1.0 / 5040, s4 = 1.0 / 362880, s5 = -1.0 / 39916800,
+                             s6 = 1.0 / 6227020800.0, s7 = -1.0 / 1307674368000.0;
+            constexpr double c1 = -1.0 / 2, c2 = 1.0 / 24, c3 = -1.0 / 720, c4 = 1.0 / 40320, c5 = -1.0 / 3628800,
+                             c6 = 1.0 / 479001600, c7 = -1.0 / 87178291200.0;
+            double sinc = 1 + t * (s1 + t * (s2 + t * (s3 + t * (s4 + t * (s5 + t * (s6 + t * s7))))));
+            double cosc = 1 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * (c5 + t * (c6 + t * c7))))));
+            int16_t code;
+            if (azimuth_inverse_lean(row_azimuthal_equidistant, x, y, sinc * m, cosc, lat, lon, c, code)) return code;
+        }
+    }
     double rho = radius(x, y);
     double cang = rho / c.R;
     return azimuth_inverse(row_azimuthal_equidistant, x, y, rho, std::sin(cang), std::cos(cang), lat, lon, c);
