@@ -528,6 +528,26 @@ int16_t polyconic_standard(double x, double A, double B, double& lat, double& lo
 // iteration stops short of a point, the standard one decides.
 constexpr double polyconic_short_limit = 1.4;
 
+// Where u (1 + tan^2 A) lies below this, u = (x / R)^2, the latitude's
+// offset from A as a series in u starts the iteration within a step of its
+// end. Within polyconic_equator_band of the equator it starts from A all the
+// same: there the step's quotient is exact only at the root, which leaves the
+// latitude a part in (step / tan A)^2 off, and a start nearer the root would
+// move a small latitude by more than its last places.
+constexpr double polyconic_series_limit = 0.1;
+constexpr double polyconic_equator_band = 0.02;
+
+// A - phi, where x^2 + (A - phi)^2 = 2 (A - phi) cot phi, as its series in u
+// to the fourth power, t = tan A.
+double polyconic_offset(double u, double t)
+{
+    double s = t * t;
+    double a4 = -(((5.0 / 128 * s + 19.0 / 192) * s + 1.0 / 12) * s + 1.0 / 16);
+    double a3 = (s / 16 + 1.0 / 8) * s + 1.0 / 8;
+    double a2 = -(s / 8 + 1.0 / 4);
+    return t * u * (0.5 + u * (a2 + u * (a3 + u * a4)));
+}
+
 }  // namespace
 
 int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -536,13 +556,27 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
     if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
     double B = x * x / (c.R * c.R) + A * A;
     if (!(std::fabs(A) < polyconic_short_limit)) return polyconic_standard(x, A, B, lat, lon, c);
+    double xr = x / c.R, u = xr * xr;
     double phi = A, sp = 0, cp = 1;
+    fast_sincos_symmetric(A, sp, cp);
+    double t = sp / cp;
+    if (u * (1 + t * t) < polyconic_series_limit && std::fabs(t) >= polyconic_equator_band) {
+        // The start's sine and cosine from those of A and the offset's short
+        // series (|d| < 0.03, the first omitted terms below 1e-19).
+        double d = polyconic_offset(u, t), d2 = d * d;
+        double sd = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120 - d2 * (1.0 / 5040)));
+        double cd = 1 - d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720 - d2 * (1.0 / 40320))));
+        phi = A - d;
+        double s0 = sp * cd - cp * sd, c0 = cp * cd + sp * sd;
+        sp = s0;
+        cp = c0;
+    }
     for (int step = 0;; ++step) {
         if (step == polyconic_max_steps) return polyconic_standard(x, A, B, lat, lon, c);
         // Newton's step f / f' with f = A (phi T + 1) - phi - (phi^2 + B) T / 2
         // and f' = (phi - A) / T - 1, T = tan phi = sp / cp: both multiplied
         // by cp and the quotient taken once.
-        fast_sincos_symmetric(phi, sp, cp);
+        if (step > 0) fast_sincos_symmetric(phi, sp, cp);
         double f = A * (phi * sp + cp) - phi * cp - 0.5 * (phi * phi + B) * sp;
         double h = f * sp / (cp * ((phi - A) * cp - sp));
         phi -= h;
@@ -557,7 +591,7 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
             break;
         }
     }
-    double a = sp / cp * (x / c.R);
+    double a = sp / cp * xr;
     if (phi == 0 || !unit_arg(a)) return polyconic_standard(x, A, B, lat, lon, c);
     double latv = phi * per_k, lonv = (std::asin(a) / sp + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k))
