@@ -231,16 +231,16 @@ void cone_polar(double x, double yp, const projection_constants& c, double& rho,
     theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
-// The same, the angle within a quarter turn of the cone's axis as the arc
-// tangent of one quotient, which the library works out faster than the two
-// arguments' form; by_atan2 tells where it took atan2 all the same.
+// The same, the angle within a quarter turn of the cone's axis as the short
+// arc tangent of one quotient; by_atan2 tells where it took atan2 all the
+// same.
 void cone_polar_quick(double x, double yp, const projection_constants& c, double& rho, double& theta, bool& by_atan2)
 {
     double sn = c.n < 0 ? -1.0 : 1.0;
     double d = c.rho0 - yp;
     rho = sn * std::sqrt(x * x + d * d);
     by_atan2 = !(sn * d > 0);
-    theta = by_atan2 ? std::atan2(sn * x, sn * d) : std::atan(x / d);
+    theta = by_atan2 ? std::atan2(sn * x, sn * d) : fast_atan_lean(x / d);
 }
 
 }  // namespace
@@ -358,8 +358,16 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     // The quotients by n and k as products by factors worked out beside the
     // radius; near a pole, past the date line or for a longitude that cancels
     // the central meridian, the longitude as the standard form gives it.
+    // 2 atan(e^w) from the arc tangent's short form within a quarter turn,
+    // as pi - 2 atan(e^-w) for w > 0, so that its argument keeps to 1 or
+    // below and its reduction takes no quotient.
     double per_n = 1 / c.n;
-    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) * per_n)) - 1.5707962;
+    double w = std::log(c.R * c.F / rho) * per_n;
+    double half = fast_atan_lean(std::exp(-std::fabs(w)));
+    double php = (w > 0 ? fast_detail::pi_hi - 2 * half : 2 * half) - 1.5707962;
+    // Near the equator the difference leaves only the last places of the
+    // arc tangent: there the library's.
+    if (cancels(php, 1.5707962)) php = 2 * std::atan(std::exp(w)) - 1.5707962;
     double latv = php * (s * per_k), lonv = (theta * per_n + c.lon[0]) * per_k;
     if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         cone_polar(x, s * y, c, rho, theta);
