@@ -434,8 +434,9 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double phi = c.lat[1] - u + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
     double latv = phi * per_k;
-    // The apex angle within a quarter turn as the arc tangent of a quotient.
-    double theta = s * ky > 0 ? std::atan(x / ky) : std::atan2(s * x, s * ky);
+    // The apex angle within a quarter turn as the short arc tangent of a
+    // quotient.
+    double theta = s * ky > 0 ? fast_atan_lean(x / ky) : std::atan2(s * x, s * ky);
     double lonv = (c.lon[0] + theta * (u / fast_cos_even(phi))) * per_k;
     if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         latv = phi / k;
