@@ -112,7 +112,7 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
     double sphi = sD * per_ch;
     double phi =
         std::fabs(sphi) < 0.99 ? std::asin(sphi) : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
-    double lam = fast_atan_lean(sh / cD);
+    double lam = fast_atan_near_zero(sh / cD);
     double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
