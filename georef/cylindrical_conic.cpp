@@ -240,7 +240,7 @@ void cone_polar_quick(double x, double yp, const projection_constants& c, double
     double d = c.rho0 - yp;
     rho = sn * std::sqrt(x * x + d * d);
     by_atan2 = !(sn * d > 0);
-    theta = by_atan2 ? std::atan2(sn * x, sn * d) : fast_atan_lean(x / d);
+    theta = by_atan2 ? std::atan2(sn * x, sn * d) : fast_atan_near_zero(x / d);
 }
 
 }  // namespace
@@ -436,7 +436,7 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double latv = phi * per_k;
     // The apex angle within a quarter turn as the short arc tangent of a
     // quotient.
-    double theta = s * ky > 0 ? fast_atan_lean(x / ky) : std::atan2(s * x, s * ky);
+    double theta = s * ky > 0 ? fast_atan_near_zero(x / ky) : std::atan2(s * x, s * ky);
     double lonv = (c.lon[0] + theta * (u / fast_cos_even(phi))) * per_k;
     if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         latv = phi / k;
