@@ -358,6 +358,7 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     // The quotients by n and k as products by factors worked out beside the
     // radius; near a pole, past the date line or for a longitude that cancels
     // the central meridian, the longitude as the standard form gives it.
+    //
     // 2 atan(e^w) from the arc tangent's short form within a quarter turn,
     // as pi - 2 atan(e^-w) for w > 0, so that its argument keeps to 1 or
     // below and its reduction takes no quotient.
