@@ -112,7 +112,7 @@ int16_t inv_transverse_mercator(double x, double y, double& lat, double& lon, co
     double sphi = sD * per_ch;
     double phi =
         std::fabs(sphi) < 0.99 ? std::asin(sphi) : fast_asin_of_sin_cos(sphi, std::sqrt(sh * sh + cD * cD) * per_ch);
-    double lam = fast_atan_lean(sh / cD);
+    double lam = fast_atan_near_zero(sh / cD);
     double latv = phi * per_k, lonv = (lam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return standard();
     return store_ll(row_transverse_mercator, latv, lonv, lat, lon);
@@ -231,16 +231,16 @@ void cone_polar(double x, double yp, const projection_constants& c, double& rho,
     theta = std::atan2(sn * x, sn * (c.rho0 - yp));
 }
 
-// The same, the angle within a quarter turn of the cone's axis as the arc
-// tangent of one quotient, which the library works out faster than the two
-// arguments' form; by_atan2 tells where it took atan2 all the same.
+// The same, the angle within a quarter turn of the cone's axis as the short
+// arc tangent of one quotient; by_atan2 tells where it took atan2 all the
+// same.
 void cone_polar_quick(double x, double yp, const projection_constants& c, double& rho, double& theta, bool& by_atan2)
 {
     double sn = c.n < 0 ? -1.0 : 1.0;
     double d = c.rho0 - yp;
     rho = sn * std::sqrt(x * x + d * d);
     by_atan2 = !(sn * d > 0);
-    theta = by_atan2 ? std::atan2(sn * x, sn * d) : std::atan(x / d);
+    theta = by_atan2 ? std::atan2(sn * x, sn * d) : fast_atan_near_zero(x / d);
 }
 
 }  // namespace
@@ -358,8 +358,17 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     // The quotients by n and k as products by factors worked out beside the
     // radius; near a pole, past the date line or for a longitude that cancels
     // the central meridian, the longitude as the standard form gives it.
+    //
+    // 2 atan(e^w) from the arc tangent's short form within a quarter turn,
+    // as pi - 2 atan(e^-w) for w > 0, so that its argument keeps to 1 or
+    // below and its reduction takes no quotient.
     double per_n = 1 / c.n;
-    double php = 2 * std::atan(std::exp(std::log(c.R * c.F / rho) * per_n)) - 1.5707962;
+    double w = std::log(c.R * c.F / rho) * per_n;
+    double half = fast_atan_lean(std::exp(-std::fabs(w)));
+    double php = (w > 0 ? fast_detail::pi_hi - 2 * half : 2 * half) - 1.5707962;
+    // Near the equator the difference leaves only the last places of the
+    // arc tangent: there the library's.
+    if (cancels(php, 1.5707962)) php = 2 * std::atan(std::exp(w)) - 1.5707962;
     double latv = php * (s * per_k), lonv = (theta * per_n + c.lon[0]) * per_k;
     if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         cone_polar(x, s * y, c, rho, theta);
@@ -426,8 +435,9 @@ int16_t inv_bonne(double x, double y, double& lat, double& lon, const projection
     double phi = c.lat[1] - u + K;
     if (!std::isfinite(phi) || std::fabs(phi) > half_pi_tolerance) return inverse_fail(row_bonne);
     double latv = phi * per_k;
-    // The apex angle within a quarter turn as the arc tangent of a quotient.
-    double theta = s * ky > 0 ? std::atan(x / ky) : std::atan2(s * x, s * ky);
+    // The apex angle within a quarter turn as the short arc tangent of a
+    // quotient.
+    double theta = s * ky > 0 ? fast_atan_near_zero(x / ky) : std::atan2(s * x, s * ky);
     double lonv = (c.lon[0] + theta * (u / fast_cos_even(phi))) * per_k;
     if (near_pole_or_past_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k)) {
         latv = phi / k;
@@ -528,6 +538,26 @@ int16_t polyconic_standard(double x, double A, double B, double& lat, double& lo
 // iteration stops short of a point, the standard one decides.
 constexpr double polyconic_short_limit = 1.4;
 
+// Where u (1 + tan^2 A) lies below this, u = (x / R)^2, the latitude's
+// offset from A as a series in u starts the iteration within a step of its
+// end. Within polyconic_equator_band of the equator it starts from A all the
+// same: there the step's quotient is exact only at the root, which leaves the
+// latitude a part in (step / tan A)^2 off, and a start nearer the root would
+// move a small latitude by more than its last places.
+constexpr double polyconic_series_limit = 0.1;
+constexpr double polyconic_equator_band = 0.02;
+
+// A - phi, where x^2 + (A - phi)^2 = 2 (A - phi) cot phi, as its series in u
+// to the fourth power, t = tan A.
+double polyconic_offset(double u, double t)
+{
+    double s = t * t;
+    double a4 = -(((5.0 / 128 * s + 19.0 / 192) * s + 1.0 / 12) * s + 1.0 / 16);
+    double a3 = (s / 16 + 1.0 / 8) * s + 1.0 / 8;
+    double a2 = -(s / 8 + 1.0 / 4);
+    return t * u * (0.5 + u * (a2 + u * (a3 + u * a4)));
+}
+
 }  // namespace
 
 int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projection_constants& c)
@@ -536,13 +566,27 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
     if (y == -c.R * c.lat[0] || A == 0) return store_ll(row_polyconic, 0, (x / c.R + c.lon[0]) / k, lat, lon);
     double B = x * x / (c.R * c.R) + A * A;
     if (!(std::fabs(A) < polyconic_short_limit)) return polyconic_standard(x, A, B, lat, lon, c);
+    double xr = x / c.R, u = xr * xr;
     double phi = A, sp = 0, cp = 1;
+    fast_sincos_symmetric(A, sp, cp);
+    double t = sp / cp;
+    if (u * (1 + t * t) < polyconic_series_limit && std::fabs(t) >= polyconic_equator_band) {
+        // The start's sine and cosine from those of A and the offset's short
+        // series (|d| < 0.03, the first omitted terms below 1e-19).
+        double d = polyconic_offset(u, t), d2 = d * d;
+        double sd = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120 - d2 * (1.0 / 5040)));
+        double cd = 1 - d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720 - d2 * (1.0 / 40320))));
+        phi = A - d;
+        double s0 = sp * cd - cp * sd, c0 = cp * cd + sp * sd;
+        sp = s0;
+        cp = c0;
+    }
     for (int step = 0;; ++step) {
         if (step == polyconic_max_steps) return polyconic_standard(x, A, B, lat, lon, c);
         // Newton's step f / f' with f = A (phi T + 1) - phi - (phi^2 + B) T / 2
         // and f' = (phi - A) / T - 1, T = tan phi = sp / cp: both multiplied
         // by cp and the quotient taken once.
-        fast_sincos_symmetric(phi, sp, cp);
+        if (step > 0) fast_sincos_symmetric(phi, sp, cp);
         double f = A * (phi * sp + cp) - phi * cp - 0.5 * (phi * phi + B) * sp;
         double h = f * sp / (cp * ((phi - A) * cp - sp));
         phi -= h;
@@ -557,7 +601,7 @@ int16_t inv_polyconic(double x, double y, double& lat, double& lon, const projec
             break;
         }
     }
-    double a = sp / cp * (x / c.R);
+    double a = sp / cp * xr;
     if (phi == 0 || !unit_arg(a)) return polyconic_standard(x, A, B, lat, lon, c);
     double latv = phi * per_k, lonv = (std::asin(a) / sp + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv) || cancels(lonv, c.lon[0] * per_k))

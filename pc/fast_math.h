@@ -558,6 +558,20 @@ FAST_MATH_INLINE double fast_gd(double x)
     return from_bits(bits_of(g) | (bits_of(x) & 0x8000000000000000ULL));
 }
 
+// atan x for |x| <= 0.15 (within 8.6 degrees of 0) from its series, the
+// polynomial in x^2 by powers of x^2 side by side rather than one after the
+// other (the first omitted term below 2e-18 of the result), so that it waits
+// on no quotient; elsewhere, and at a signed 0, fast_atan_lean.
+FAST_MATH_INLINE double fast_atan_near_zero(double x)
+{
+    if (!(std::fabs(x) <= 0.15) || x == 0) return fast_atan_lean(x);
+    const double t = x * x, t2 = t * t, t4 = t2 * t2;
+    const double p01 = -1.0 / 3 + t * (1.0 / 5), p23 = -1.0 / 7 + t * (1.0 / 9);
+    const double p45 = -1.0 / 11 + t * (1.0 / 13), p67 = -1.0 / 15 + t * (1.0 / 17);
+    const double q = (p01 + t2 * p23) + t4 * ((p45 + t2 * p67) + t4 * (-1.0 / 19));
+    return x + (x * t) * q;
+}
+
 }  // namespace fast_math
 
 #undef FAST_MATH_INLINE

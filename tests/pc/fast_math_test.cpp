@@ -328,3 +328,22 @@ TEST(fast_math, gudermannian_keeps_its_bound)
     EXPECT_EQ(fast_gd(-std::numeric_limits<double>::infinity()), -1.5707963267948966);
     EXPECT_TRUE(std::isnan(fast_gd(std::numeric_limits<double>::quiet_NaN())));
 }
+
+TEST(fast_math, atan_near_zero_keeps_to_the_last_place)
+{
+    // Within a unit of the last place on its series' range, bit for bit the
+    // lean form beyond it, and odd.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    double worst = 0;
+    for (double x = 1e-300; x <= 0.15; x *= 1.0007) {
+        worst = std::fmax(worst, ulps(fast_atan_near_zero(x), double(std::atan((long double)x))));
+        EXPECT_TRUE(same(fast_atan_near_zero(-x), -fast_atan_near_zero(x))) << x;
+    }
+    for (double x = 0.1; x <= 0.15; x += 1e-6)
+        worst = std::fmax(worst, ulps(fast_atan_near_zero(x), double(std::atan((long double)x))));
+    EXPECT_LE(worst, 1);
+    for (double x : {0.15000000000000002, -0.15000000000000002, 0.5, -2.0, 1e300, -1e300, double(INFINITY)})
+        EXPECT_TRUE(same(fast_atan_near_zero(x), fast_atan_lean(x))) << x;
+    EXPECT_TRUE(std::signbit(fast_atan_near_zero(-0.0)));
+    EXPECT_TRUE(std::isnan(fast_atan_near_zero(std::numeric_limits<double>::quiet_NaN())));
+}
