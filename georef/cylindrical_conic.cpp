@@ -359,13 +359,12 @@ int16_t inv_lambert_conformal(double x, double y, double& lat, double& lon, cons
     // radius; near a pole, past the date line or for a longitude that cancels
     // the central meridian, the longitude as the standard form gives it.
     //
-    // 2 atan(e^w) from the arc tangent's short form within a quarter turn,
-    // as pi - 2 atan(e^-w) for w > 0, so that its argument keeps to 1 or
-    // below and its reduction takes no quotient.
+    // 2 atan(e^w) - pi/2 is the Gudermannian of w: the held quarter turn
+    // falls short of pi/2 by a constant.
+    constexpr double held_short = 1.5707963267948966 - 1.5707962;
     double per_n = 1 / c.n;
     double w = std::log(c.R * c.F / rho) * per_n;
-    double half = fast_atan_lean(std::exp(-std::fabs(w)));
-    double php = (w > 0 ? fast_detail::pi_hi - 2 * half : 2 * half) - 1.5707962;
+    double php = fast_gd(w) + held_short;
     // Near the equator the difference leaves only the last places of the
     // arc tangent: there the library's.
     if (cancels(php, 1.5707962)) php = 2 * std::atan(std::exp(w)) - 1.5707962;
