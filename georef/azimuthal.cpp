@@ -137,7 +137,8 @@ __attribute__((always_inline)) inline bool azimuth_inverse_lean(int index, doubl
     double a = a1 + a2;
     if (!(std::fabs(a) < 0.998) || !(100 * std::fabs(a) >= std::fabs(a1) + std::fabs(a2))) return false;
     double dlam = std::atan2(m * x, cp1 * cc - m * y * sp1);
-    double latv = std::asin(a) / k, lonv = (dlam + c.lon[0]) / k;
+    constexpr double per_k = 1 / k;
+    double latv = std::asin(a) * per_k, lonv = (dlam + c.lon[0]) * per_k;
     if (near_pole_or_date_line(latv, lonv)) return false;
     double lonr = reduce_degrees(lonv);
     if (!(100 * k * std::fabs(lonr) >= std::fabs(dlam) + std::fabs(c.lon[0]) + k * std::fabs(lonv - lonr)))
