@@ -4,8 +4,6 @@
 // radial factor of the angular distance c, the inverse turns the distance
 // of the map position back into c.
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
 
 #include "georef/projection_forms.h"
 
@@ -100,22 +98,6 @@ int16_t azimuth_inverse(int index, double x, double y, double rho, double sc, do
     double phi = std::asin(a);
     double lam = std::atan2(x * sc, rho * cp1 * cc - y * sp1 * sc) + c.lon[0];
     return store_ll(index, phi / k, lam / k, lat, lon);
-}
-
-// Bits of the record's values that a cache of derived constants was made from.
-inline bool same_bits(const uint64_t* keys, std::initializer_list<double> values)
-{
-    for (double v : values) {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        if (b != *keys++) return false;
-    }
-    return true;
-}
-
-inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
-{
-    for (double v : values) std::memcpy(keys++, &v, sizeof *keys);
 }
 
 // The common inverse step from m = sin c / rho and cos c of the angle c of

@@ -398,11 +398,9 @@ double cotangent_of_parallel(const projection_constants& c)
         uint64_t bits = ~uint64_t(0);
         double K = 0;
     } kept;
-    uint64_t b;
-    std::memcpy(&b, &c.lat[1], sizeof b);
-    if (b != kept.bits) {
+    if (!same_bits(&kept.bits, {c.lat[1]})) {
         kept.K = std::cos(c.lat[1]) / std::sin(c.lat[1]);
-        kept.bits = b;
+        keep_bits(&kept.bits, {c.lat[1]});
     }
     return kept.K;
 }

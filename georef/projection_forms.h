@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "georef/projection.h"
 #include "pc/fast_math.h"
@@ -103,20 +104,37 @@ inline int16_t store_ll(int index, double latv, double lonv, double& lat, double
     return int16_t(index);
 }
 
+// Whether `values` have the bits of `keys`, those of the values a cache of
+// derived constants was made from. Keys start as ~0, a NaN pattern that no
+// value gives, so a new cache is always worked out first.
+inline bool same_bits(const uint64_t* keys, std::initializer_list<double> values)
+{
+    for (double v : values) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        if (b != *keys++) return false;
+    }
+    return true;
+}
+
+// Stores the bits of `values` as the keys of a cache.
+inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
+{
+    for (double v : values) std::memcpy(keys++, &v, sizeof *keys);
+}
+
 // Sine and cosine of a constant of the record (a centre latitude, a view
 // angle): a use site keeps the last argument's pair, so a run of conversions
 // with one record works them out once. The same values as sin and cos.
 struct constant_trig {
-    uint64_t bits = ~uint64_t(0);  // a NaN pattern that no argument gives
+    uint64_t bits = ~uint64_t(0);
     double s = 0, c = 0;
     void of(double a, double& sa, double& ca)
     {
-        uint64_t b;
-        std::memcpy(&b, &a, sizeof b);
-        if (b != bits) {
+        if (!same_bits(&bits, {a})) {
             s = std::sin(a);
             c = std::cos(a);
-            bits = b;
+            keep_bits(&bits, {a});
         }
         sa = s;
         ca = c;
