@@ -84,5 +84,8 @@ void frontend_before_exec();
 // ---------------------------------------------------------------- DOS (dos.cpp)
 
 void dos_reset_from_settings();
+// Removes the partial files of replacements not yet committed; safe inside
+// a signal handler (the front end's calls it before the signal ends the run).
+void dos_drop_partials();
 
 }  // namespace vpc::dev

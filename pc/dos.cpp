@@ -3,12 +3,15 @@
 // find first and next with DOS wildcards, DOS date and time words, the time
 // of day and program replacement along the host PATH.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -317,6 +320,148 @@ bool dos_file::close()
     const bool closed = dos_fclose(f_) == 0;
     f_ = nullptr;
     return ok && closed;
+}
+
+namespace {
+
+// Host paths of the partial files of replacements being written, in fixed
+// slots so that a signal handler can read them while nothing is allocated.
+constexpr int partial_slots = 32;
+char partial_paths[partial_slots][PATH_MAX];
+volatile sig_atomic_t partial_used[partial_slots];
+
+void drop_partials_on_signal(int sig)
+{
+    dev::dos_drop_partials();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// The first replacement sets up the removal at exit and on the signals that
+// end a run (where the program has no handler of its own).
+void watch_partials()
+{
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    std::atexit(dev::dos_drop_partials);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(sig, drop_partials_on_signal);
+    }
+}
+
+void hold_partial(const std::string& path)
+{
+    watch_partials();
+    for (int i = 0; i < partial_slots; ++i) {
+        if (partial_used[i]) continue;
+        std::snprintf(partial_paths[i], PATH_MAX, "%s", path.c_str());
+        partial_used[i] = 1;
+        return;
+    }
+    // More at once than the slots hold: that one is removed by its holder only.
+}
+
+void let_go_partial(const std::string& path)
+{
+    for (int i = 0; i < partial_slots; ++i)
+        if (partial_used[i] && path == partial_paths[i]) partial_used[i] = 0;
+}
+
+}  // namespace
+
+void dev::dos_drop_partials()
+{
+    for (int i = 0; i < partial_slots; ++i) {
+        if (!partial_used[i]) continue;
+        ::unlink(partial_paths[i]);
+        partial_used[i] = 0;
+    }
+}
+
+dos_replace::dos_replace(std::string_view dos_name, const char* mode)
+{
+    if (!mode || mode[0] != 'w') return;
+    const resolved r = resolve(dos_name);
+    if (!r.ok) {
+        errno = ENOENT;
+        return;
+    }
+    // Through a link, the file it names is replaced, not the link.
+    std::string target = r.host;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (!::realpath(target.c_str(), real)) return;
+        target = real;
+    }
+    if (is_directory(target)) {
+        errno = EISDIR;
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_bits_ = int(::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask);
+
+    const size_t slash = target.rfind('/');
+    std::string partial = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".new-XXXXXX";
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0) return;
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m += *p;
+    f_ = ::fdopen(fd, m.c_str());
+    if (!f_) {
+        ::close(fd);
+        ::unlink(partial.c_str());
+        return;
+    }
+    partial_ = std::move(partial);
+    target_ = std::move(target);
+    hold_partial(partial_);
+}
+
+dos_replace& dos_replace::operator=(dos_replace&& o) noexcept
+{
+    if (this != &o) {
+        abandon();
+        f_ = o.f_;
+        partial_ = std::move(o.partial_);
+        target_ = std::move(o.target_);
+        mode_bits_ = o.mode_bits_;
+        o.f_ = nullptr;
+        o.partial_.clear();
+        o.target_.clear();
+    }
+    return *this;
+}
+
+bool dos_replace::commit()
+{
+    if (!f_) return false;
+    const int fd = fileno(f_);
+    bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
+    ok = ok && ::fchmod(fd, mode_t(mode_bits_)) == 0 && ::fsync(fd) == 0;
+    ok = std::fclose(f_) == 0 && ok;
+    f_ = nullptr;
+    ok = ok && std::rename(partial_.c_str(), target_.c_str()) == 0;
+    if (!ok) ::unlink(partial_.c_str());
+    let_go_partial(partial_);
+    partial_.clear();
+    target_.clear();
+    return ok;
+}
+
+void dos_replace::abandon()
+{
+    if (!f_) return;
+    std::fclose(f_);
+    f_ = nullptr;
+    ::unlink(partial_.c_str());
+    let_go_partial(partial_);
+    partial_.clear();
+    target_.clear();
 }
 
 void dos_close_all()

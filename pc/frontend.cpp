@@ -132,6 +132,7 @@ termios saved_termios;
 void restore_on_signal(int sig)
 {
     if (raw_on) ::tcsetattr(0, TCSANOW, &saved_termios);
+    dev::dos_drop_partials();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

@@ -196,6 +196,45 @@ public:
 private:
     std::FILE* f_ = nullptr;
 };
+
+// A new file that replaces the one a DOS name names, whole or not at all.
+// It is written under a hidden name beside that file (the same directory,
+// the name found as dos_fopen finds it; through a symbolic link, beside the
+// file the link names) and renamed over it by commit() once it is written,
+// flushed and closed. Until then the old file, or its absence, stays as it
+// was: a replacement that is dropped, that fails, or whose run ends first
+// (at exit, or on an interrupt, hang-up or termination signal) leaves no
+// partial file. Movable, not copyable; not a file for dos_fclose or
+// dos_close_all.
+class dos_replace {
+public:
+    dos_replace() = default;
+    // mode: "w", "wb", "wt", "w+", "w+b" ...; false (operator bool) when the
+    // name is a directory, its drive has no disk, its directory does not
+    // exist or the new file cannot be made there.
+    explicit dos_replace(std::string_view dos_name, const char* mode = "wb");
+    dos_replace(dos_replace&& o) noexcept { *this = std::move(o); }
+    dos_replace& operator=(dos_replace&& o) noexcept;
+    dos_replace(const dos_replace&) = delete;
+    dos_replace& operator=(const dos_replace&) = delete;
+    ~dos_replace() { abandon(); }
+
+    std::FILE* get() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    // Puts the new file in place of the old: true when every write, the
+    // flush, the close and the rename succeeded. On false the new file is
+    // gone and the old one is as it was. Nothing held: false.
+    bool commit();
+    // Drops the new file (nothing to do when none is held).
+    void abandon();
+
+private:
+    std::FILE* f_ = nullptr;
+    std::string partial_;  // host path of the new file while it is written
+    std::string target_;   // host path it replaces
+    int mode_bits_ = 0;    // permissions it takes: the old file's, else the usual ones
+};
+
 // Removes and renames by DOS name; 0 on success, -1 on failure.
 int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);

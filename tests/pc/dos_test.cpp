@@ -1,5 +1,6 @@
 // DOS names, wildcards, directory search, drives and program replacement.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,151 @@ TEST_F(dos_fixture, close_refuses_strangers_and_reports_write_errors)
         ASSERT_TRUE(full);
         std::fputs("lost", full.get());
         EXPECT_FALSE(full.close());
+    }
+}
+
+namespace {
+
+// Names in a host directory, hidden ones too.
+std::vector<std::string> entries(const fs::path& dir) { return test_support::dir_names(dir); }
+
+// Runs body in a child process and gives its wait status.
+template <class F>
+int in_child(F body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+// A replacement is written beside the old file and takes its place only on
+// commit, under the old file's spelling and permissions; dropped, it leaves
+// the old file and the directory as they were.
+TEST_F(dos_fixture, replacement_takes_the_place_of_the_old_file_only_on_commit)
+{
+    write_file(d / "Old.Txt", "old text");
+    fs::permissions(d / "Old.Txt", fs::perms(0640));
+    const auto before = entries(d);
+    {
+        vpc::dos_replace r("D:\\OLD.TXT", "wt");
+        ASSERT_TRUE(r);
+        std::fputs("new", r.get());
+        std::fflush(r.get());
+        EXPECT_EQ(read_file(d / "Old.Txt"), "old text");
+        EXPECT_EQ(entries(d).size(), before.size() + 1);  // the partial file, hidden
+        for (const auto& n : entries(d)) EXPECT_TRUE(n == "Old.Txt" || n == "Menu.TXT" || n[0] == '.') << n;
+        EXPECT_TRUE(r.commit());
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.commit());
+    }
+    EXPECT_EQ(entries(d), before);
+    EXPECT_EQ(read_file(d / "Old.Txt"), "new");
+    EXPECT_EQ(fs::status(d / "Old.Txt").permissions(), fs::perms(0640));
+
+    // Dropped, by abandon or at the end of its scope, moved or not.
+    {
+        vpc::dos_replace r("d:old.txt");
+        ASSERT_TRUE(r);
+        std::fputs("dropped", r.get());
+        vpc::dos_replace moved(std::move(r));
+        EXPECT_FALSE(r);
+        ASSERT_TRUE(moved);
+        vpc::dos_replace dropped("d:new.dat");
+        ASSERT_TRUE(dropped);
+        dropped.abandon();
+        EXPECT_FALSE(dropped);
+    }
+    EXPECT_EQ(entries(d), before);
+    EXPECT_EQ(read_file(d / "Old.Txt"), "new");
+
+    // A new file: the usual permissions, the case given.
+    {
+        vpc::dos_replace r("d:\\Fresh.Dat", "w+b");
+        ASSERT_TRUE(r);
+        std::fputs("fresh", r.get());
+        std::rewind(r.get());
+        char back[6] = {};
+        EXPECT_EQ(std::fread(back, 1, 5, r.get()), 5u);
+        EXPECT_STREQ(back, "fresh");
+        EXPECT_TRUE(r.commit());
+    }
+    EXPECT_EQ(read_file(d / "Fresh.Dat"), "fresh");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(d / "Fresh.Dat").permissions(), fs::perms(0666 & ~mask));
+
+    // Through a link the linked file is replaced and the link stays.
+    fs::create_symlink(d / "Fresh.Dat", d / "link.dat");
+    {
+        vpc::dos_replace r("d:link.dat");
+        ASSERT_TRUE(r);
+        std::fputs("through", r.get());
+        EXPECT_TRUE(r.commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(d / "link.dat"));
+    EXPECT_EQ(read_file(d / "Fresh.Dat"), "through");
+
+    // Names that cannot be replaced, and modes that do not write anew.
+    for (const char* name : {"C:\\imgs", "E:\\x.txt", "C:\\nodir\\x.txt", ""})
+        EXPECT_FALSE(vpc::dos_replace(name)) << name;
+    for (const char* mode : {"rb", "r+b", "a", ""}) EXPECT_FALSE(vpc::dos_replace("d:x.dat", mode)) << mode;
+    EXPECT_FALSE(fs::exists(d / "x.dat"));
+}
+
+// A write that fails (a full disk), a run that exits before the commit and a
+// run ended by a signal leave the old file whole and no partial file; a run
+// killed outright leaves the old file whole.
+TEST_F(dos_fixture, replacement_that_fails_or_is_cut_short_leaves_the_old_file)
+{
+    const std::string old(5000, 'o');
+    write_file(d / "keep.dat", old);
+    const auto before = entries(d);
+    auto write_big = [](vpc::dos_replace& r) {
+        const std::string big(20000, 'n');
+        std::fwrite(big.data(), 1, big.size(), r.get());
+    };
+
+    int status = in_child([&] {
+        const rlimit size{3000, 3000};
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        vpc::dos_replace r("d:keep.dat");
+        if (!r) std::exit(2);
+        write_big(r);
+        std::exit(r.commit() ? 3 : 4);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+    EXPECT_TRUE(read_file(d / "keep.dat") == old);
+    EXPECT_EQ(entries(d), before);
+
+    status = in_child([&] {
+        static vpc::dos_replace r("d:keep.dat");  // never committed nor destroyed before exit
+        write_big(r);
+        std::exit(0);
+    });
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_TRUE(read_file(d / "keep.dat") == old);
+    EXPECT_EQ(entries(d), before);
+
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        status = in_child([&] {
+            static vpc::dos_replace r("d:keep.dat");
+            write_big(r);
+            std::fflush(r.get());
+            ::raise(sig);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        EXPECT_TRUE(read_file(d / "keep.dat") == old) << sig;
+        if (sig != SIGKILL) {
+            EXPECT_EQ(entries(d), before) << sig;
+        }
     }
 }
 

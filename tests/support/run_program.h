@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,17 @@ struct run_options {
     bool clear_vpc = false;        // every VPC_* variable, DISPLAY and WAYLAND_DISPLAY removed first
     bool separate_err = false;     // standard error into err; else into output with standard output
     int timeout_ms = 30000;        // killed after this
+    // The size in bytes that no file the program writes may pass (a disk that
+    // is full there), or -1. A write past it fails; with die_at_limit the
+    // program is killed by the signal of that write instead (a run that ends
+    // part way through a write).
+    long long file_size_limit = -1;
+    bool die_at_limit = false;
 };
 
 struct run_result {
     int status = -1;  // exit status; -1 when killed or not started
+    int signal = 0;   // the signal that ended the program, if one did
     bool timed_out = false;
     std::string output;  // standard output (and standard error unless separate_err)
     std::string err;     // standard error with separate_err
@@ -75,6 +83,12 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             if (fd >= 0) ::close(fd);
         if (!o.dir.empty() && ::chdir(o.dir.c_str()) != 0) ::_exit(126);
+        if (o.file_size_limit >= 0) {
+            const rlimit size{rlim_t(o.file_size_limit), rlim_t(o.file_size_limit)}, no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
+            ::signal(SIGXFSZ, o.die_at_limit ? SIG_DFL : SIG_IGN);
+        }
         if (o.clear_vpc) {
             std::vector<std::string> names;
             for (char** e = environ; *e; ++e)
@@ -163,6 +177,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!r.timed_out && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    if (!r.timed_out && WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
     return r;
 }
 
