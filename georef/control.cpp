@@ -436,15 +436,29 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     std::string raw_name = base + ".raw";
     vpc::con_printf("\nDo you want to create '%s'?  (y or n)\n", raw_name.c_str());
     if (vpc::getch() != 'y') return -1;
-    vpc::dos_file raw(raw_name, "w");
-    if (!raw) { fatal("Could not open '%s' to write.\n\n", raw_name.c_str()); }
+    // The line text takes the place of an earlier one only once written whole.
+    vpc::dos_replace raw(raw_name, "w");
+    if (!raw) {
+        vpc::con_printf("Could not open '%s' to write.\n\n", raw_name.c_str());
+        return conversion_failed;
+    }
     conversion_counts cnt = convert_lines(xyc, raw.get(), fp, *cc);
-    const bool write_failed = !raw.close();
-    if (write_failed) vpc::con_printf("Could not write '%s'.\n", raw_name.c_str());
+    const bool write_failed = !raw.commit();
+    if (write_failed) {
+        vpc::con_printf("Could not write '%s'.\n", raw_name.c_str());
+        say_what_is_kept(raw_name);
+    }
     if (cnt.skipped > 0)
         vpc::con_printf("%d point(s) could not be converted to latitude/longitude and are left out of '%s'.\n",
                         cnt.skipped, raw_name.c_str());
     return cnt.stopped || write_failed ? conversion_failed : 0;
+}
+
+void say_what_is_kept(const std::string& name)
+{
+    vpc::dos_stamp old;
+    vpc::con_printf(vpc::dos_stamp_of(name, old) ? "The old '%s' is kept as it was.\n" : "No '%s' is written.\n",
+                    name.c_str());
 }
 
 void fatal(const char* format, ...)

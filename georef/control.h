@@ -54,10 +54,15 @@ double fold_longitude(double d);
 
 // Reads the points, fits, prints and files the results and the comparison
 // table, and offers the conversion. -3 too many points, -4 nothing to fit,
-// -1 conversion declined, 0 conversion written, -2 conversion stopped or not
-// written. The digitizing file stays open for its caller to close.
+// -1 conversion declined, 0 conversion written, -2 conversion stopped, or the
+// line text not created or not written (an earlier one then kept as it was).
+// The digitizing file stays open for its caller to close.
 int fit_control(projection_constants* cc, control_table& pts, predicted_table& pred, int max, std::FILE* xyc,
                 const std::string& base, std::FILE* report);
+
+// After a file that could not be written in place of the one of that name:
+// the line that says what is left there, the old file as it was or none.
+void say_what_is_kept(const std::string& name);
 
 // halvorn's one fatal end: the message (a printf format), then the program
 // ends with vpc::exit_failed.

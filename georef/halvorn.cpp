@@ -12,12 +12,14 @@ namespace {
 georef::control_table control_points;
 georef::predicted_table predicted;
 
-// False, after a message, when the report could not be written.
-bool close_report(vpc::dos_file& report, const std::string& name)
+// Puts the report in place of the last one; false, after a message, when it
+// could not be written.
+bool close_report(vpc::dos_replace& report, const std::string& name)
 {
     if (!report) return true;
-    if (report.close()) return true;
+    if (report.commit()) return true;
     vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
+    georef::say_what_is_kept(name);
     return false;
 }
 
@@ -36,15 +38,16 @@ int main(int argc, char** argv)
     std::string base;
     if (!georef::make_base_name(name, base)) georef::fatal("%s", "");
 
-    std::string report_name = base + ".txt";
-    vpc::dos_file report(report_name, "w");
     std::string xyc_name = base + ".xyc";
     vpc::dos_file xyc(xyc_name, "r");
     if (!xyc) {
         vpc::con_printf("Could not open file '%s'.\n", xyc_name.c_str());
-        close_report(report, report_name);
         georef::fatal("%s", "");
     }
+    // The report is written beside the last one and takes its place at the
+    // end of the run; a run that ends before leaves the last one as it was.
+    std::string report_name = base + ".txt";
+    vpc::dos_replace report(report_name, "w");
     if (georef::choose_projection(&georef::Constant, report.get()) < 0) {
         close_report(report, report_name);
         return 255;

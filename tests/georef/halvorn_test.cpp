@@ -44,6 +44,7 @@ std::string format(const char* fmt, ...)
 struct run_result {
     int status = -1;
     std::string out;
+    int signal = 0;
 };
 
 // A fresh working directory per test, kept when the test fails.
@@ -58,8 +59,11 @@ protected:
     }
     void TearDown() override { scratch->keep = HasFailure(); }
     // Runs halvorn in dir with the arguments (split at blanks) and the answers
-    // on standard input, bounded by a timeout.
-    run_result run(const std::string& args, const std::string& answers)
+    // on standard input, bounded by a timeout; no file it writes may pass
+    // file_limit bytes (-1: no limit), and with die_at_limit the write that
+    // would kills it.
+    run_result run(const std::string& args, const std::string& answers, long long file_limit = -1,
+                   bool die_at_limit = false)
     {
         std::vector<std::string> argv;
         std::istringstream words(args);
@@ -69,8 +73,10 @@ protected:
         o.input = answers;
         o.env = {"VPC_SCRIPT", "VPC_DISPLAY=terminal"};
         o.timeout_ms = 60000;
+        o.file_size_limit = file_limit;
+        o.die_at_limit = die_at_limit;
         const test_support::run_result rr = test_support::run_program(HALVORN_PATH, argv, o);
-        return {rr.status, rr.output};
+        return {rr.status, rr.output, rr.signal};
     }
 };
 
@@ -767,4 +773,138 @@ TEST_F(halvorn_run, conversion_skips_points_off_the_map)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "survey.raw"), "   7\n 41.0000  -99.0000//\n   9//\n");
     EXPECT_NE(r.out.find("2 point(s) could not be converted"), std::string::npos) << r.out;
+}
+
+// ------------------------------------------------- outputs replaced whole
+
+namespace {
+
+// A survey whose line text is more than twice as long as its report, so that
+// a disk full in the middle of the line text or at its last byte still takes
+// the whole report.
+std::string long_survey()
+{
+    std::vector<std::vector<geo>> lines(4);
+    for (int l = 0; l < 4; ++l)
+        for (int i = 0; i < 120; ++i) lines[size_t(l)].push_back({18.0 + 0.03 * i, 12.0 + 1.5 * l + 0.01 * i});
+    return make_xyc(case_record(projection_cases[0]), {6367.65, 0, 1, 0, 0}, grid_points(20, 15, 3), 0, lines);
+}
+
+const char* const declined = "m\n10\nn\nn\n";
+const char* const converted = "m\n10\ny\ny\n";
+
+}  // namespace
+
+// The last good report stays when the digitizing file is missing.
+TEST_F(halvorn_run, missing_digitizing_file_keeps_the_report)
+{
+    write_file(dir / "survey.txt", "last good report\n");
+    run_result r = run("survey", declined);
+    EXPECT_EQ(r.status, run_failed);
+    EXPECT_NE(r.out.find("Could not open file 'survey.xyc'.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.txt"), "last good report\n");
+    EXPECT_EQ(test_support::dir_names(dir), std::vector<std::string>{"survey.txt"});
+}
+
+// Line text that cannot be created fails the run; the report is still
+// written whole.
+TEST_F(halvorn_run, line_text_not_created_report_written)
+{
+    write_file(dir / "survey.xyc", long_survey());
+    ASSERT_EQ(run("survey", converted).status, 0);
+    const std::string report = read_file(dir / "survey.txt");
+    fs::remove(dir / "survey.txt");
+    fs::remove(dir / "survey.raw");
+    fs::create_directory(dir / "survey.raw");
+    run_result r = run("survey", converted);
+    EXPECT_EQ(r.status, run_failed);
+    EXPECT_NE(r.out.find("Could not open 'survey.raw' to write.\n\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.txt"), report);
+}
+
+// A disk that is full at the start, in the middle or at the last byte of the
+// report or of the line text: the old file stays byte for byte (or there is
+// none), the run says so and fails, and a file that was written whole takes
+// its place.
+TEST_F(halvorn_run, outputs_cut_short_leave_the_old_files)
+{
+    const std::string xyc = long_survey();
+    write_file(dir / "survey.xyc", xyc);
+    ASSERT_EQ(run("survey", converted).status, 0);
+    const std::string report = read_file(dir / "survey.txt"), raw = read_file(dir / "survey.raw");
+    ASSERT_GT(raw.size(), 2 * report.size() + 2);
+
+    const std::string old_report = "old report\n", old_raw = "   1\n 10.0000   20.0000//\n";
+    // The message of a file that could not be written, and what is left of it.
+    auto kept = [](const std::string& failed, const char* name, bool old) {
+        return failed +
+               (old ? format("The old '%s' is kept as it was.\n", name) : format("No '%s' is written.\n", name));
+    };
+    struct cut_case {
+        const char* answers;
+        long long limit;
+        bool report_cut, raw_cut;
+    };
+    const long long rs = (long long)report.size(), ws = (long long)raw.size();
+    const cut_case cases[] = {
+        {declined, 0, true, false}, {declined, rs / 2, true, false},  {declined, rs - 1, true, false},
+        {converted, 0, true, true}, {converted, ws / 2, false, true}, {converted, ws - 1, false, true},
+    };
+    for (const cut_case& c : cases) {
+        for (bool old_files : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.answers << " limit " << c.limit << (old_files ? " old files" : ""));
+            fs::remove(dir / "survey.txt");
+            fs::remove(dir / "survey.raw");
+            if (old_files) {
+                write_file(dir / "survey.txt", old_report);
+                write_file(dir / "survey.raw", old_raw);
+            }
+            const bool conversion = c.answers == converted;
+            run_result r = run("survey", c.answers, c.limit);
+            EXPECT_EQ(r.status, run_failed) << r.out;
+            const std::string report_failed = "Could not write the report 'survey.txt'.\n";
+            if (c.report_cut) {
+                EXPECT_EQ(read_file(dir / "survey.txt"), old_files ? old_report : "");
+                EXPECT_NE(r.out.find(kept(report_failed, "survey.txt", old_files)), std::string::npos) << r.out;
+            } else {
+                EXPECT_EQ(read_file(dir / "survey.txt"), report);
+                EXPECT_EQ(r.out.find(report_failed), std::string::npos) << r.out;
+            }
+            if (c.raw_cut) {
+                EXPECT_EQ(read_file(dir / "survey.raw"), old_files ? old_raw : "");
+                EXPECT_NE(r.out.find(kept("Could not write 'survey.raw'.\n", "survey.raw", old_files)),
+                          std::string::npos)
+                    << r.out;
+            } else {
+                EXPECT_EQ(read_file(dir / "survey.raw"), conversion ? raw : old_files ? old_raw : "");
+            }
+            // Nothing else is left behind, no partial file either.
+            std::vector<std::string> left;
+            if (old_files || (conversion && !c.raw_cut)) left.push_back("survey.raw");
+            if (old_files || !c.report_cut) left.push_back("survey.txt");
+            left.push_back("survey.xyc");
+            EXPECT_EQ(test_support::dir_names(dir), left);
+        }
+    }
+}
+
+// Killed while it writes the line text, then run again: the first run leaves
+// both old files whole, the second replaces them.
+TEST_F(halvorn_run, killed_while_writing_then_run_again)
+{
+    write_file(dir / "survey.xyc", long_survey());
+    ASSERT_EQ(run("survey", converted).status, 0);
+    const std::string report = read_file(dir / "survey.txt"), raw = read_file(dir / "survey.raw");
+    write_file(dir / "survey.txt", "old report\n");
+    write_file(dir / "survey.raw", "old line text\n");
+
+    run_result r = run("survey", converted, (long long)raw.size() / 2, true);
+    EXPECT_EQ(r.signal, SIGXFSZ) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.txt"), "old report\n");
+    EXPECT_EQ(read_file(dir / "survey.raw"), "old line text\n");
+
+    r = run("survey", converted);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(dir / "survey.txt"), report);
+    EXPECT_EQ(read_file(dir / "survey.raw"), raw);
 }
