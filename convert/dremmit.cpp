@@ -4,15 +4,16 @@
 // points at the pixels inside the .xmp itself. No pixel is copied.
 //
 // The .xmp is checked to hold its whole header, its blocks and all 640 x 480
-// pixels before anything is written; the colour table is written before the
-// description, so a description is only left behind when the table it names
-// is complete.
+// pixels before anything is written. Both files are written whole beside
+// the old ones before either takes its old file's place, the colour table
+// first, so a description is only put in place when the table it names is.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "convert/kept.h"
 #include "pc/binio.h"
 #include "pc/vpc.h"
 
@@ -36,6 +37,7 @@ constexpr int32_t xmp_pixel_bytes = image_lines * line_samples;
 constexpr size_t max_base_name = 99 - 6;
 
 using vpc::dos_file;
+using vpc::dos_replace;
 
 // Offset of the first pixel: the header, then the blocks it announces.
 int32_t pixel_start(const std::vector<uint8_t>& header)
@@ -48,17 +50,32 @@ int32_t pixel_start(const std::vector<uint8_t>& header)
     return start;
 }
 
-// Closes a file that was written; false when anything of it did not reach
-// the disk. A file that failed is removed where that is possible: a part of
-// a table or description is worse than none.
-bool close_written(dos_file& f, const std::string& name, bool ok)
+// Sends what is buffered of a file written beside its old one; false when
+// anything of it did not reach the disk.
+bool sent(dos_replace& f, bool ok) { return ok && std::fflush(f.get()) == 0 && std::ferror(f.get()) == 0; }
+
+// Puts the colour table and the description, both written whole, in the
+// places of their old files, the table first: a description is only put in
+// place when the table it names is. False after a message that names the
+// file that could not be written and says what is kept.
+bool put_in_place(dos_replace& pal, const std::string& pal_name, bool pal_ok, dos_replace& lbl,
+                  const std::string& lbl_name, bool lbl_ok)
 {
-    if (!f.close()) ok = false;
-    if (!ok) {
-        vpc::con_printf("Write error on '%s'\n\n", name.c_str());
-        vpc::dos_remove(name);
+    const std::string* failed = nullptr;
+    if (!sent(pal, pal_ok))
+        failed = &pal_name;
+    else if (!sent(lbl, lbl_ok))
+        failed = &lbl_name;
+    else if (!pal.commit())
+        failed = &pal_name;
+    if (failed) {
+        vpc::con_printf("Write error on '%s'\n\n%s\n%s\n\n", failed->c_str(), convert::what_is_kept(pal_name).c_str(),
+                        convert::what_is_kept(lbl_name).c_str());
+        return false;
     }
-    return ok;
+    if (lbl.commit()) return true;
+    vpc::con_printf("Write error on '%s'\n\n%s\n\n", lbl_name.c_str(), convert::what_is_kept(lbl_name).c_str());
+    return false;
 }
 
 void print_usage()
@@ -69,37 +86,27 @@ void print_usage()
         "       <name>.pal, its colour table, and <name>.lbl, its description\n\n");
 }
 
-bool write_colour_table(const std::string& name, const std::vector<uint8_t>& header)
+// False when a write failed.
+bool write_colour_table(std::FILE* f, const std::vector<uint8_t>& header)
 {
-    dos_file f(name, "w");
-    if (!f) {
-        vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
-        return false;
-    }
     bool ok = true;
     for (int i = 0; i < 256 && ok; ++i) {
         size_t p = size_t(xmp_palette_at) + size_t(3 * i);
-        ok = std::fprintf(f.get(), "%4d %3d %3d %3d\n", i, header[p], header[p + 1], header[p + 2]) > 0;
+        ok = std::fprintf(f, "%4d %3d %3d %3d\n", i, header[p], header[p + 1], header[p + 2]) > 0;
     }
-    return close_written(f, name, ok);
+    return ok;
 }
 
-bool write_description(const std::string& name, const std::string& base, int32_t start)
+bool write_description(std::FILE* f, const std::string& base, int32_t start)
 {
-    dos_file f(name, "w");
-    if (!f) {
-        vpc::con_printf("Could not open '%s' to write.\n\n", name.c_str());
-        return false;
-    }
     const char* b = base.c_str();
-    bool ok = std::fprintf(f.get(), "FILE_TYPE          = IMAGE\n") > 0 &&
-              std::fprintf(f.get(), "IMAGE_LINES        =  %d\n", int(image_lines)) > 0 &&
-              std::fprintf(f.get(), "LINE_SAMPLES       =  %d\n", int(line_samples)) > 0 &&
-              std::fprintf(f.get(), "HEADER_BYTES       =  %ld\n", long(start)) > 0 &&
-              std::fprintf(f.get(), "IMAGE_POINTER      = '%s.xmp'\n", b) > 0 &&
-              std::fprintf(f.get(), "PAL_POINTER        = '%s.pal'\n", b) > 0 &&
-              std::fprintf(f.get(), "PALETTE_POINTER    = '%s.pal'\n", b) > 0;
-    return close_written(f, name, ok);
+    return std::fprintf(f, "FILE_TYPE          = IMAGE\n") > 0 &&
+           std::fprintf(f, "IMAGE_LINES        =  %d\n", int(image_lines)) > 0 &&
+           std::fprintf(f, "LINE_SAMPLES       =  %d\n", int(line_samples)) > 0 &&
+           std::fprintf(f, "HEADER_BYTES       =  %ld\n", long(start)) > 0 &&
+           std::fprintf(f, "IMAGE_POINTER      = '%s.xmp'\n", b) > 0 &&
+           std::fprintf(f, "PAL_POINTER        = '%s.pal'\n", b) > 0 &&
+           std::fprintf(f, "PALETTE_POINTER    = '%s.pal'\n", b) > 0;
 }
 
 int run(int argc, char** argv)
@@ -150,8 +157,13 @@ int run(int argc, char** argv)
     }
     xmp.reset();
 
-    if (!write_colour_table(pal_name, header)) return vpc::exit_failed;
-    return write_description(lbl_name, base, start) ? 0 : vpc::exit_failed;
+    dos_replace pal(pal_name, "w");
+    if (!pal) { return vpc::con_failed("Could not open '%s' to write.\n\n", pal_name.c_str()); }
+    dos_replace lbl(lbl_name, "w");
+    if (!lbl) { return vpc::con_failed("Could not open '%s' to write.\n\n", lbl_name.c_str()); }
+    const bool pal_ok = write_colour_table(pal.get(), header);
+    const bool lbl_ok = write_description(lbl.get(), base, start);
+    return put_in_place(pal, pal_name, pal_ok, lbl, lbl_name, lbl_ok) ? 0 : vpc::exit_failed;
 }
 
 }  // namespace

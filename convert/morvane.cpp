@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/kept.h"
 #include "imageview/label.h"
 #include "pc/text_scan.h"
 #include "pc/binio.h"
@@ -103,12 +104,16 @@ int main(int argc, char** argv)
     if (colour) vpc::con_printf("Color Image -- Lut File = '%s'\n", label.pal_pointer);
     vpc::con_printf("Image File = '%s'\n", label.image_pointer);
 
-    vpc::dos_file out(tga_name, "wb");
+    // Written beside an old file of the name, which it replaces once whole.
+    vpc::dos_replace out(tga_name, "wb");
     if (!out) { fatal("Could not open Targa output file -- '%s'\n\n", tga_name.c_str()); }
     vpc::con_printf("Image Size = %d rows x %d columns\n", int(lines), int(samples));
     if (label.header_bytes > 0) vpc::con_printf("Image Header Bytes = %d\n\n", int(label.header_bytes));
 
-    auto write_failed = [&]() { fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str()); };
+    auto write_failed = [&]() {
+        fatal("Could not write Targa output file -- '%s'\n\n%s\n\n", tga_name.c_str(),
+              convert::what_is_kept(tga_name).c_str());
+    };
 
     tga_header h = make_tga_header(0, colour ? 1 : 0, 0, colour ? 1 : 3, 0, colour ? 256 : 0, 24, 0, 0,
                                    uint16_t(samples), uint16_t(lines), 8, 1, 0);
@@ -154,7 +159,7 @@ int main(int argc, char** argv)
         if (!write_bytes(out.get(), row.data(), row.size())) write_failed();
     }
     image.close();
-    if (!out.close()) fatal("Could not write Targa output file -- '%s'\n\n", tga_name.c_str());
+    if (!out.commit()) write_failed();
     if (missing > 0)
         vpc::con_printf("Image File ended early: %lld of %lld pixels written as 255\n", (long long)missing,
                         (long long)lines * samples);

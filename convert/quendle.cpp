@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/kept.h"
 #include "lineedit/line_files.h"
 #include "pc/binio.h"
 #include "pc/vpc.h"
@@ -145,7 +146,8 @@ int main(int argc, char** argv)
     }
 
     std::string base, bin_name, out_name;
-    vpc::dos_file bin, out;
+    vpc::dos_file bin;
+    vpc::dos_replace out;  // beside an old file of its name, which it replaces once whole
     if (nargs == 1) {
         set_host_profile(quendle_profile);
         char path[path_size];
@@ -155,7 +157,7 @@ int main(int argc, char** argv)
         bin = vpc::dos_file(bin_name, "rb");
         if (!bin) { return vpc::con_failed("Could not open '%s'\n", bin_name.c_str()); }
         out_name = base + ".raw";
-        out = vpc::dos_file(out_name, "wt");
+        out = vpc::dos_replace(out_name, "wt");
         if (!out) { return vpc::con_failed("Could not open '%s' to write.\n", out_name.c_str()); }
         vpc::con_printf("\nOutput is in '%s'\n", out_name.c_str());
     } else {
@@ -165,7 +167,7 @@ int main(int argc, char** argv)
         if (!bin) { return vpc::con_failed("Could not open '%s'\n", bin_name.c_str()); }
         vpc::con_printf("input file = %s  ", bin_name.c_str());
         out_name = std::string(argv[2]) + ".raw";
-        out = vpc::dos_file(out_name, "wt");
+        out = vpc::dos_replace(out_name, "wt");
         if (!out) { return vpc::con_failed("\nCould not open '%s' to write.\n", out_name.c_str()); }
         vpc::con_printf("\nOutput name is '%s'\n", out_name.c_str());
         if (nargs == 6)
@@ -179,6 +181,9 @@ int main(int argc, char** argv)
 
     const bool complete = extract(bin.get(), atr.get(), out.get(), bin_name, base, out_name, w);
     if (complete) vpc::con_printf("\n");
-    if (!out.close()) return vpc::con_failed("Could not write '%s'.\n", out_name.c_str());
+    if (!out.commit()) {
+        return vpc::con_failed("Could not write '%s'.\n%s\n", out_name.c_str(),
+                               convert::what_is_kept(out_name).c_str());
+    }
     return complete ? 0 : vpc::exit_failed;
 }

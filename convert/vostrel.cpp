@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "convert/kept.h"
 #include "pc/binio.h"
 #include "pc/vpc.h"
 
@@ -222,7 +223,8 @@ int run(int argc, char** argv)
         return vpc::exit_failed;
     }
     const std::string out_name = std::string(argv[1]) + ".blb";
-    dos_file out(out_name, "wb");
+    // Written beside an old file of the name, which it replaces once whole.
+    vpc::dos_replace out(out_name, "wb");
     if (!out) { return vpc::con_failed("Could not open '%s'\n", out_name.c_str()); }
     long total = 0;
     pack_result result = pack_result::packed;
@@ -230,11 +232,9 @@ int run(int argc, char** argv)
         result = pack_file(std::string(argv[i]) + ".lab", out.get(), total);
 
     // Buffered records reach the disk only here: a failure now is a write error too.
-    bool ok = result != pack_result::write_failed;
-    if (!out.close()) ok = false;
-    if (!ok) {
+    if (result == pack_result::write_failed || !out.commit()) {
         if (result != pack_result::write_failed) vpc::con_printf("Write error\n\n");
-        return vpc::exit_failed;
+        return vpc::con_failed("%s\n\n", convert::what_is_kept(out_name).c_str());
     }
     vpc::con_printf("%ld %s written to '%s'\n", total, records_word(total), out_name.c_str());
     return result == pack_result::packed ? 0 : vpc::exit_failed;

@@ -445,8 +445,7 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     conversion_counts cnt = convert_lines(xyc, raw.get(), fp, *cc);
     const bool write_failed = !raw.commit();
     if (write_failed) {
-        vpc::con_printf("Could not write '%s'.\n", raw_name.c_str());
-        say_what_is_kept(raw_name);
+        vpc::con_printf("Could not write '%s'.\n%s\n", raw_name.c_str(), what_is_kept(raw_name).c_str());
     }
     if (cnt.skipped > 0)
         vpc::con_printf("%d point(s) could not be converted to latitude/longitude and are left out of '%s'.\n",
@@ -454,11 +453,10 @@ int fit_control(projection_constants* cc, control_table& pts, predicted_table& p
     return cnt.stopped || write_failed ? conversion_failed : 0;
 }
 
-void say_what_is_kept(const std::string& name)
+std::string what_is_kept(const std::string& name)
 {
     vpc::dos_stamp old;
-    vpc::con_printf(vpc::dos_stamp_of(name, old) ? "The old '%s' is kept as it was.\n" : "No '%s' is written.\n",
-                    name.c_str());
+    return vpc::dos_stamp_of(name, old) ? "The old '" + name + "' is kept as it was." : "No '" + name + "' is written.";
 }
 
 void fatal(const char* format, ...)

@@ -60,9 +60,9 @@ double fold_longitude(double d);
 int fit_control(projection_constants* cc, control_table& pts, predicted_table& pred, int max, std::FILE* xyc,
                 const std::string& base, std::FILE* report);
 
-// After a file that could not be written in place of the one of that name:
-// the line that says what is left there, the old file as it was or none.
-void say_what_is_kept(const std::string& name);
+// What is left under the name of a file that could not be written in its
+// place: the old file as it was, or none.
+std::string what_is_kept(const std::string& name);
 
 // halvorn's one fatal end: the message (a printf format), then the program
 // ends with vpc::exit_failed.

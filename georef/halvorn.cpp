@@ -18,8 +18,7 @@ bool close_report(vpc::dos_replace& report, const std::string& name)
 {
     if (!report) return true;
     if (report.commit()) return true;
-    vpc::con_printf("Could not write the report '%s'.\n", name.c_str());
-    georef::say_what_is_kept(name);
+    vpc::con_printf("Could not write the report '%s'.\n%s\n", name.c_str(), georef::what_is_kept(name).c_str());
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/convert/cut_short.h"
 #include "tests/convert/run_program.h"
 
 using namespace convert_test;
@@ -266,5 +267,55 @@ TEST(dremmit, names_a_description_can_hold)
         run_result r = run_dremmit({bad}, d.path, run_failed);
         EXPECT_NE(r.output.find(bad), std::string::npos) << r.output;
         EXPECT_EQ(dir_names(d.path), std::vector<std::string>{bad + ".xmp"});
+    }
+}
+
+// A disk full within either file, or a run killed part way: both old files
+// stay as they were, since neither takes its old file's place before both
+// are written whole (the colour table is the larger and is sent first, so a
+// disk full within the description's bytes stops at the table).
+TEST(dremmit, cut_short_keeps_both_old_files)
+{
+    for (const char* cut : {"pic.pal", "pic.lbl"}) {
+        scratch_dir dir;
+        write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
+        expect_cut_short_keeps_old_outputs({DREMMIT_PATH,
+                                            {"pic"},
+                                            cut,
+                                            {"pic.lbl", "pic.pal"},
+                                            [](bool old) {
+                                                return "Write error on 'pic.pal'\n\n" + kept("pic.pal", old) + "\n" +
+                                                       kept("pic.lbl", old) + "\n\n";
+                                            }},
+                                           dir.path);
+    }
+}
+
+// A description that cannot be created or written leaves the old colour
+// table as it was.
+TEST(dremmit, description_failure_keeps_the_old_colour_table)
+{
+    struct failure {
+        bool device;  // /dev/full in the description's place, else a directory
+        const char* message;
+    };
+    const failure cases[] = {
+        {false, "Could not open 'pic.lbl' to write.\n\n"},
+        {true, "Write error on 'pic.lbl'\n\nThe old 'pic.pal' is kept as it was.\n"},
+    };
+    for (const failure& c : cases) {
+        SCOPED_TRACE(c.device ? "a full device" : "a directory");
+        if (c.device && !fs::exists("/dev/full")) continue;
+        scratch_dir dir;
+        write_file(dir / "pic.xmp", make_xmp(0, 0, 0));
+        write_file(dir / "pic.pal", "old table\n");
+        if (c.device)
+            fs::create_symlink("/dev/full", dir / "pic.lbl");
+        else
+            fs::create_directory(dir / "pic.lbl");
+        run_result r = run_dremmit({"pic"}, dir.path, run_failed);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(read_file(dir / "pic.pal"), "old table\n");
+        EXPECT_EQ(dir_names(dir.path), (std::vector<std::string>{"pic.lbl", "pic.pal", "pic.xmp"}));
     }
 }

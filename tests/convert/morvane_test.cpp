@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/convert/cut_short.h"
 #include "tests/convert/run_program.h"
 
 using namespace convert_test;
@@ -293,3 +294,20 @@ TEST(morvane, image_library_reads_the_same_picture)
 }
 
 }  // namespace
+
+// A disk full at the Targa file's first, middle or last byte, or a run killed
+// part way: the old Targa file stays as it was.
+TEST(morvane, cut_short_keeps_the_old_targa_file)
+{
+    scratch_dir dir;
+    write_file(dir / "f.lbl", "image_lines = 40\nline_samples = 50\nimage_pointer = f.img\npal_pointer = f.pal\n");
+    write_file(dir / "f.img", pixels(40, 50));
+    write_file(dir / "f.pal", colour_table(256));
+    expect_cut_short_keeps_old_outputs(
+        {MORVANE_PATH,
+         {"f"},
+         "f.tga",
+         {"f.tga"},
+         [](bool old) { return "Could not write Targa output file -- 'f.tga'\n\n" + kept("f.tga", old) + "\n\n"; }},
+        dir.path);
+}

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "tests/convert/cut_short.h"
 #include "tests/convert/run_program.h"
 #include "tests/lineedit/line_fixture.h"
 
@@ -197,4 +198,19 @@ TEST(quendle, one_argument_uses_the_file_chooser)
     EXPECT_EQ(read_file(dir / "coast.raw"), coast_raw);
     EXPECT_TRUE(has(r, "\nOutput is in 'coast.raw'\nfile = 'coast'\nAttribute file present.\nnumseg = 3\n"))
         << r.output;
+}
+
+// A disk full at the line text's first, middle or last byte, or a run killed
+// part way: the old line text stays as it was.
+TEST(quendle, cut_short_keeps_the_old_line_text)
+{
+    scratch_dir dir;
+    write(dir / "coast", make(coast()));
+    expect_cut_short_keeps_old_outputs(
+        {QUENDLE_PATH,
+         {"coast", "out"},
+         "out.raw",
+         {"out.raw"},
+         [](bool old) { return "Could not write 'out.raw'.\n" + kept("out.raw", old) + "\n"; }},
+        dir.path);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/convert/cut_short.h"
 #include "tests/convert/run_program.h"
 
 using namespace convert_test;
@@ -193,4 +194,21 @@ TEST(vostrel, output_failures_reported)
         EXPECT_TRUE(has(r, "Write error\n\n")) << r.output;
         EXPECT_FALSE(has(r, "written to")) << r.output;
     }
+}
+
+// A disk full at the record file's first, middle or last byte, or a run
+// killed part way: the old record file stays as it was.
+TEST(vostrel, cut_short_keeps_the_old_record_file)
+{
+    scratch_dir dir;
+    std::string lab = "Records\r\n";
+    for (int i = 0; i < 300; ++i)
+        lab += std::to_string(i) + " " + std::to_string(i * 7) + " 1.5 -2.25 0 " + std::to_string(-i) + "\r\n";
+    write_file(dir / "a.lab", lab);
+    expect_cut_short_keeps_old_outputs({VOSTREL_PATH,
+                                        {"a"},
+                                        "a.blb",
+                                        {"a.blb"},
+                                        [](bool old) { return "Write error\n\n" + kept("a.blb", old) + "\n\n"; }},
+                                       dir.path);
 }
