@@ -369,10 +369,11 @@ int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_
 {
     if (cc.type == 0) enter_projection();
     if (cc.type == 0 || !spacing_ok(spacing)) return overlay_bad_args;
-    dos_file out;
+    // Written beside an old file of the name, which it replaces once whole.
+    vpc::dos_replace out;
     bool open_failed = false;
     if (file_flag == 1) {
-        out = dos_file("graticul.out", "w");
+        out = vpc::dos_replace("graticul.out", "w");
         open_failed = !out;
     }
     int16_t result = 1;
@@ -384,7 +385,7 @@ int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_
         st.label_colour = label_colour;
         draw_net(font, st, spacing, out.get());
     }
-    if (open_failed || !out.close()) return overlay_write_failed;
+    if (open_failed || (out && !out.commit())) return overlay_write_failed;
     return result;
 }
 
@@ -413,10 +414,10 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
     if (map < 0 || map >= map_file_count) return overlay_bad_args;
     dos_file in(map_file_names[map], "rb");
     if (!in) return overlay_no_file;
-    dos_file sub;
+    vpc::dos_replace sub;  // beside an old file of the name, which it replaces once whole
     bool open_failed = false;
     if (copy == 1) {
-        sub = dos_file("submap.dat", "wb");
+        sub = vpc::dos_replace("submap.dat", "wb");
         open_failed = !sub;
     }
     // The square and the distances in 64 bits, so every step and every
@@ -443,7 +444,7 @@ int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step)
             write_int16(sub.get(), ilon);
         }
     }
-    if (open_failed || !sub.close()) return overlay_write_failed;
+    if (open_failed || (sub && !sub.commit())) return overlay_write_failed;
     return 1;
 }
 

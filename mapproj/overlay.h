@@ -44,7 +44,8 @@ int16_t window_latlon_extent(double* lat_max, double* lat_min, double* lon_max, 
 // (cc still unset, a spacing not above 0 or not finite, or one so fine that
 // the window would take more than 1000 lines a direction; nothing drawn or
 // written) or overlay_write_failed (the drawing is done, "graticul.out" is
-// not complete). The file is closed before the call returns.
+// not written and an old file of that name is kept as it was). The file is
+// written beside the old one and put in its place before the call returns.
 int16_t draw_graticule(const uint16_t* font, int16_t line_colour, int16_t label_colour, double spacing,
                        int16_t file_flag);
 // Graticule finer than a degree, whole degrees drawn over it.
@@ -52,8 +53,9 @@ int16_t draw_fine_graticule(const uint16_t* font, int16_t line_colour, int16_t l
 
 // Draws map file `map` (0-9) in the colour, joining kept points closer than
 // `step` pixels in x and in y (any step: its square is taken in 64 bits);
-// copy 1 copies the kept records to "submap.dat". 1, overlay_no_file,
-// overlay_bad_args (map outside 0-9) or overlay_write_failed.
+// copy 1 copies the kept records to "submap.dat", which replaces an old one
+// only when written whole. 1, overlay_no_file, overlay_bad_args (map outside
+// 0-9) or overlay_write_failed ("submap.dat" not written, the old one kept).
 int16_t draw_map_file(int16_t map, int16_t colour, int16_t copy, int16_t step);
 
 // Prints the latitude/longitude of nine window points and waits for a key.

@@ -2,6 +2,9 @@
 // files with "submap.dat", on a 640 x 480 screen of the virtual card.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +51,24 @@ int count_colour(int16_t colour, int x0 = 0, int y0 = 0, int x1 = 639, int y1 = 
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) n += read_pixel(0, int16_t(x), int16_t(y)) == colour;
     return n;
+}
+
+// Runs body in a child process in which no file may pass limit bytes: a
+// write past it fails, or with die kills the child. The child's wait status,
+// its exit status the low byte of body's result.
+int in_limited_child(long long limit, bool die, const std::function<int16_t()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(limit), rlim_t(limit)}, no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::signal(SIGXFSZ, die ? SIG_DFL : SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::_exit(uint8_t(body()));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
 
 // Runs each test in a fresh directory that is the DOS current directory.
@@ -284,6 +306,50 @@ TEST_F(overlay, the_first_point_joins_the_screen_corner)
     ASSERT_EQ(draw_map_file(0, 9, 0, 60), 1);
     EXPECT_EQ(read_pixel(0, 0, 0), 9);
     EXPECT_EQ(read_pixel(0, int16_t(x), int16_t(y)), 9);
+}
+
+// A disk full at the first, middle or last byte of "graticul.out" or
+// "submap.dat": the routine answers overlay_write_failed and the old file
+// stays as it was, or there is none, with nothing beside it. Killed while it
+// writes, it leaves the old file whole; called again, it writes the file.
+TEST_F(overlay, files_cut_short_leave_the_old_ones)
+{
+    write_map("namap.dat", {{0, 0}, {0, 1}, {0, 2}, {1, 1}});
+    struct output {
+        const char* name;
+        std::function<int16_t()> write;
+    };
+    const output outputs[] = {
+        {"graticul.out", [] { return draw_graticule(graph_font, 5, 7, 10.0, 1); }},
+        {"submap.dat", [] { return draw_map_file(1, 9, 1, 20); }},
+    };
+    for (const output& o : outputs) {
+        ASSERT_EQ(o.write(), 1);
+        const std::string whole = read(o.name), old = std::string("old ") + o.name + "\n";
+        const long long size = (long long)whole.size();
+        ASSERT_GT(size, 2);
+        for (long long limit : {0LL, size / 2, size - 1}) {
+            for (bool had_old : {true, false}) {
+                SCOPED_TRACE(testing::Message() << o.name << " cut at " << limit << (had_old ? ", old file" : ""));
+                fs::remove(dir / o.name);
+                if (had_old) test_support::write_file(dir / o.name, old);
+                const auto before = test_support::dir_names(dir);
+                const int status = in_limited_child(limit, false, o.write);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == uint8_t(overlay_write_failed)) << status;
+                if (had_old)
+                    EXPECT_EQ(read(o.name), old);
+                else
+                    EXPECT_FALSE(fs::exists(dir / o.name));
+                EXPECT_EQ(test_support::dir_names(dir), before);
+            }
+        }
+        test_support::write_file(dir / o.name, old);
+        const int status = in_limited_child(size / 2, true, o.write);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << o.name << " " << status;
+        EXPECT_EQ(read(o.name), old);
+        ASSERT_EQ(o.write(), 1);
+        EXPECT_EQ(read(o.name), whole);
+    }
 }
 
 }  // namespace
