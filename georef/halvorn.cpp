@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     std::string report_name = base + ".txt";
     vpc::dos_replace report(report_name, "w");
     if (georef::choose_projection(&georef::Constant, report.get()) < 0) {
-        close_report(report, report_name);
+        if (!close_report(report, report_name)) georef::fatal("%s", "");
         return 255;
     }
     vpc::con_printf("Constant.proj = %c\n", georef::Constant.proj);
