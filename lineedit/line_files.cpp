@@ -365,65 +365,73 @@ void write_raw_segment(std::FILE* out, const raw_format& format, int32_t attribu
 
 // ---------------------------------------------------------------- the editor's writers
 
-int16_t write_raw(std::string& name, const std::string& line)
-{
-    // 1. the deleted segments' file
-    int deleted = 0;
-    for (int16_t i = 0; i < segment_count; ++i)
-        if (segment_state[i] == state_deleted) ++deleted;
-    if (deleted > 0) {
-        close_file(deleted_file);
-        deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
-        if (deleted_file)
-            vpc::con_printf("Deleted line going into 'skarvel.raw'\n\n");
-        else
-            vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
-    }
+namespace {
 
-    // 2. the output name, asking before an existing file is replaced, again
-    // for every other name typed while it names an existing file
-    std::string path = name + ".raw";
-    while (vpc::dos_file(path, "rt")) {
+// "%s.raw" of the name, asking before an existing file is replaced, again
+// for every other name typed while it names an existing file; false when no
+// name is typed.
+bool choose_raw_path(std::string& name, std::string& path)
+{
+    for (path = name + ".raw"; vpc::dos_file(path, "rt"); path = name + ".raw") {
         vpc::con_printf("\n\nFile '%s' already exits.  Do you want to overwrite it?  (y or n)\n\n", path.c_str());
         if (vpc::getch() == 'y') break;
         vpc::con_printf("Give new file name.\n");
         std::string word;
         if (!vpc::con_read_word(word)) {
             vpc::con_printf("No file name given.  Nothing is written.\n\n");
-            return -1;
+            return false;
         }
         name = word.substr(0, word.find('.'));
-        path = name + ".raw";
     }
+    return true;
+}
 
-    // 4 (before the output is created, so that a missing line, or one whose
-    // .bin and .hdr disagree, leaves any file of the output's name alone).
-    vpc::dos_file bin(line + ".bin", "rb");
-    vpc::dos_file hdr(line + ".hdr", "rb");
-    int16_t bin_count = 0, hdr_count = 0;
-    if (!bin || !hdr || read_segment_total(bin.get(), bin_count) != line_ok ||
+// The edited line's .bin and .hdr, each at its first entry, and their
+// count; false, with a message, when they cannot be read or their counts
+// differ.
+bool open_line_files(const std::string& line, vpc::dos_file& bin, vpc::dos_file& hdr, int16_t& count)
+{
+    bin = vpc::dos_file(line + ".bin", "rb");
+    hdr = vpc::dos_file(line + ".hdr", "rb");
+    int16_t hdr_count = 0;
+    if (!bin || !hdr || read_segment_total(bin.get(), count) != line_ok ||
         read_segment_total(hdr.get(), hdr_count) != line_ok) {
         vpc::con_printf("Could not read the line files of '%s'.  Nothing is written.\n\n", line.c_str());
-        return -1;
+        return false;
     }
-    if (bin_count != hdr_count) {
-        say_counts_differ(line, bin_count, hdr_count);
-        vpc::con_printf("The line text of '%s' could not hold every segment.  Nothing is written.\n\n", line.c_str());
-        return -1;
+    if (count == hdr_count) return true;
+    say_counts_differ(line, count, hdr_count);
+    vpc::con_printf("The line text of '%s' could not hold every segment.  Nothing is written.\n\n", line.c_str());
+    return false;
+}
+
+}  // namespace
+
+int16_t write_raw(std::string& name, const std::string& line)
+{
+    if (std::count(segment_state, segment_state + std::max<int16_t>(segment_count, 0), state_deleted) > 0) {
+        close_file(deleted_file);
+        deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
+        vpc::con_printf(deleted_file ? "Deleted line going into 'skarvel.raw'\n\n"
+                                     : "Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
     }
 
-    // 3. the output
+    // The line files are read before the output is created, so that a
+    // missing line, or one whose .bin and .hdr disagree, leaves any file of
+    // the output's name alone.
+    std::string path;
+    vpc::dos_file bin, hdr;
+    int16_t bin_count = 0;
+    if (!choose_raw_path(name, path) || !open_line_files(line, bin, hdr, bin_count)) return -1;
     vpc::dos_file out(path, "wt");
     if (!out) {
         vpc::con_printf("Could not open '%s' to write.  Quiting -- changes will be lost.\n\n", path.c_str());
         return -1;
     }
     name = path;
-
     vpc::dos_file atr(line + ".atr", "rb");
     if (!atr) vpc::con_printf("\nNo attribute file found.\n");
 
-    // 5. the segments
     const double dlat = shift_of(shift_dlat), dlon = shift_of(shift_dlon);
     int unchanged = 0, changed = 0, gone = 0;
     segment_index_entry entry{};
@@ -450,47 +458,38 @@ int16_t write_raw(std::string& name, const std::string& line)
         const int16_t state = segment_state[i];
         segment_data s;
         s.attribute = attribute;
-        int16_t r = line_ok;
-        bool write = true;
-        if (state >= 0) {
-            r = read_temp_data(state, s);
-            ++changed;
-        } else if (state == state_deleted) {
+        if (state == state_deleted) {
             ++gone;
-            write = false;
             // A segment added during the run has no data in the line files.
             if (deleted_file && original) {
-                const int16_t d = read_bin_data(bin.get(), entry.offset, s);
-                if (d == line_ok)
+                const int16_t r = read_bin_data(bin.get(), entry.offset, s);
+                if (r == line_ok)
                     write_raw_segment(deleted_file, skarvel_raw_format, s.attribute, s.points.data(),
                                       int32_t(s.points.size()), dlat, dlon);
                 else
                     vpc::con_printf("\nDeleted segment %d of '%s': %s.  It is not kept in 'skarvel.raw'.\n", i,
-                                    line.c_str(), line_error_text(d));
+                                    line.c_str(), line_error_text(r));
             }
-        } else if (original) {
-            r = read_bin_data(bin.get(), entry.offset, s);
-            ++unchanged;
-        } else {
+        } else if (state < 0 && !original) {
             // A live segment that the output cannot hold: the text is incomplete.
             vpc::con_printf("\nSegment %d has no data and is left out.\n", i);
-            write = false;
             result = -1;
-        }
-        if (r != line_ok) {
-            vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
-                            line_error_text(r));
-            result = -1;
-            break;
-        }
-        if (write)
+        } else {
+            const int16_t r = state >= 0 ? read_temp_data(state, s) : read_bin_data(bin.get(), entry.offset, s);
+            ++(state >= 0 ? changed : unchanged);
+            if (r != line_ok) {
+                vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
+                                line_error_text(r));
+                result = -1;
+                break;
+            }
             write_raw_segment(out.get(), skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
                               dlat, dlon);
+        }
         vpc::con_printf("%c%d + %d + %d = %d of %d", 13, unchanged, changed, gone, unchanged + changed + gone,
                         int(segment_count));
     }
 
-    // 6. the summary
     vpc::con_printf("\nPrinted %d lines into '%s'-- %d line(s) changed and %d deleted.\n\n", unchanged + changed,
                     path.c_str(), changed, gone);
     std::fputs(skarvel_raw_format.after_last, out.get());
