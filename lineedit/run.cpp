@@ -20,6 +20,7 @@ int16_t edited_line = 0;
 int16_t background_lines[max_background];
 int16_t background_count = 0;
 int16_t change_count = 0;
+int16_t failed_dumps = 0;
 char control_path[path_size] = {};
 char output_name[path_size] = {};
 int16_t line_name_count = 0;
@@ -30,6 +31,7 @@ void reset_lineedit_state()
     ec = editor_control{};
     background_count = 0;
     change_count = 0;
+    failed_dumps = 0;
     edited_line = 0;
     tablet_on = 0;
     display_mode = 'X';
@@ -264,5 +266,8 @@ int skarvel_run(int argc, char** argv)
 
     const bool written = change_count == 0 || finish_run();
     close_work_files();
-    return written ? 0 : vpc::exit_failed;
+    if (failed_dumps > 0)
+        vpc::con_printf("Could not write %d screen dump(s); the files of earlier dumps are as they were.\n\n",
+                        int(failed_dumps));
+    return written && failed_dumps == 0 ? 0 : vpc::exit_failed;
 }

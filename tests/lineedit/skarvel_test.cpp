@@ -1,6 +1,7 @@
 // skarvel end to end: the built program run headless with a script on a
 // small dataset written here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@ struct skarvel_run : ::testing::Test {
     test_support::scratch_dir scratch{"skarvel_e2e"};
     fs::path dir = scratch.path;
     std::string out;
+    int signal = 0;
 
     void SetUp() override
     {
@@ -37,9 +39,10 @@ struct skarvel_run : ::testing::Test {
         std::ofstream(dir / "test.map") << control_text;
         fs::create_directory(dir / "nobin");
     }
-    // Runs skarvel with the arguments (split at blanks) and the script; the
+    // Runs skarvel with the arguments (split at blanks) and the script, with
+    // no file to pass limit bytes (-1: none; die: killed at that write); the
     // exit status.
-    int run(const std::string& args, const std::string& steps)
+    int run(const std::string& args, const std::string& steps, long long limit = -1, bool die = false)
     {
         std::ofstream(dir / "steps.txt") << steps;
         std::vector<std::string> argv;
@@ -49,13 +52,41 @@ struct skarvel_run : ::testing::Test {
         o.dir = dir;
         o.env = {"PATH=" + (dir / "nobin").string(), "VPC_SCRIPT=steps.txt", "VPC_DRIVE_C=."};
         o.timeout_ms = 60000;
+        o.file_size_limit = limit;
+        o.die_at_limit = die;
         const test_support::run_result r = test_support::run_program(SKARVEL_PATH, argv, o);
         out = r.output;
+        signal = r.signal;
         return r.status;
     }
 
     bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
+    bool exists(const std::string& name) const { return fs::exists(dir / name); }
+    // Files of the directory whose names begin with '.': partial files of
+    // replacements.
+    std::vector<std::string> hidden() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& n : test_support::dir_names(dir))
+            if (n[0] == '.') names.push_back(n);
+        return names;
+    }
 };
+
+// Where a test cuts a write short: a file-size limit of 0, half the size, or
+// one byte less than the size of the file that a run without a fault writes.
+enum cut_at { at_start, in_middle, at_last_byte };
+long long limit_for(cut_at at, uintmax_t size)
+{
+    return at == at_start ? 0 : at == in_middle ? (long long)(size / 2) : (long long)(size - 1);
+}
+
+// Keys of a script: the line to edit and no background, then edits.
+const std::string choose_keys = "key Enter\nkey Esc\n";
+const std::string add_keys = "key a\nkey Enter\nkey Up\nkey Enter\nkey e\n";
+const std::string shift_keys = "key S\nkey Enter\nkey Right\nkey Enter\n";
+const std::string delete_keys = "key e\nkey Enter\nkey D\n";  // the segment nearest the centre
+const std::string view_keys = choose_keys + "key x\n";        // no change
 
 // Choosing the line and no background, drawing, and leaving without changes.
 TEST_F(skarvel_run, view_and_quit_without_changes)
@@ -204,6 +235,36 @@ TEST_F(skarvel_run, refusals)
                                       "G = 1 on\ncoast 1 0 blue\n";
     EXPECT_EQ(run("/a bad", ""), 1);
     EXPECT_TRUE(has("'coast' 1.000000 0.000000 'blue'\nBad color name in file 'bad.map'\n\n")) << out;
+}
+
+// A screen dump cut short in each of its files: no file of the dump is
+// left, a stray image of its number stays as it was, the run goes on and
+// ends with status 1.
+TEST_F(skarvel_run, screen_dump_cut_short)
+{
+    const std::string keys = choose_keys + "key I\nkey Enter\nkey x\n";  // Enter after the dump's message
+    ASSERT_EQ(run("/a test", keys), 0) << out;
+    const std::string palette = load(dir / "kv.pal");
+    const uintmax_t sizes[] = {palette.size(), fs::file_size(dir / "kv01.lbl"), fs::file_size(dir / "kv01.dat")};
+    ASSERT_EQ(sizes[0], 256u * 16u);
+    ASSERT_EQ(sizes[2], 640u * 480u);
+    const char* const names[] = {"kv.pal", "kv01.lbl", "kv01.dat"};
+    for (int file = 0; file < 3; ++file) {
+        for (cut_at at : {at_start, in_middle, at_last_byte}) {
+            SCOPED_TRACE(std::string(names[file]) + " " + std::to_string(at));
+            for (const char* name : names) fs::remove(dir / name);
+            // The colour table is written only when there is none.
+            if (file > 0) save(dir / "kv.pal", palette);
+            save(dir / "kv01.dat", "stray");
+            EXPECT_EQ(run("/a test", keys, limit_for(at, sizes[file])), 1) << out;
+            EXPECT_EQ(exists("kv.pal"), file > 0);
+            EXPECT_FALSE(exists("kv01.lbl"));
+            EXPECT_EQ(load(dir / "kv01.dat"), "stray");
+            EXPECT_EQ(hidden(), std::vector<std::string>{});
+            EXPECT_TRUE(has("Could not write 1 screen dump(s); the files of earlier dumps are as they were.\n\n"))
+                << out;
+        }
+    }
 }
 
 }  // namespace
