@@ -21,7 +21,6 @@ double shift_dlon = 0.0;
 
 std::FILE* temp_file = nullptr;
 std::FILE* scratch_file = nullptr;
-std::FILE* deleted_file = nullptr;
 
 const raw_format skarvel_raw_format = {6, "%10.6f %11.6f", "\n\n"};
 const raw_format quendle_raw_format = {5, "%8.5f %11.5f", ""};
@@ -119,6 +118,11 @@ void reset_line_state()
     shift_count = 0;
     shift_dlat = 0.0;
     shift_dlon = 0.0;
+}
+
+int deleted_segment_count()
+{
+    return int(std::count(segment_state, segment_state + std::max<int16_t>(segment_count, 0), state_deleted));
 }
 
 const char* line_error_text(int16_t code)
@@ -271,22 +275,71 @@ int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf)
 
 // ---------------------------------------------------------------- work files
 
+namespace {
+
+// The work files that every run starts anew, and the mark of a run whose
+// changes no line text holds yet.
+const char* const work_file_names[] = {"skarvel.tmp", "skarvel.out"};
+const char* const unwritten_mark = "skarvel.run";
+
+bool file_exists(const std::string& name)
+{
+    vpc::dos_stamp st;
+    return vpc::dos_stamp_of(name, st);
+}
+
+bool file_empty(const char* name)
+{
+    vpc::dos_file f(name, "rb");
+    return !f || std::fgetc(f.get()) == EOF;
+}
+
+// The work files of an earlier run that are not empty, renamed to
+// kept<NNNN> with their own extensions, one number for all of them; false,
+// with a message, when one cannot be.
+bool keep_work_files_aside()
+{
+    std::vector<std::string> kept_names;
+    for (int n = 1; n <= 9999 && kept_names.empty(); ++n) {
+        char base[16];
+        std::snprintf(base, sizeof base, "kept%04d", n);
+        for (const char* work : work_file_names) kept_names.push_back(base + std::string(std::strchr(work, '.')));
+        if (std::any_of(kept_names.begin(), kept_names.end(), file_exists)) kept_names.clear();
+    }
+    for (size_t k = 0; k < std::size(work_file_names); ++k) {
+        const char* work = work_file_names[k];
+        if (file_empty(work)) continue;
+        if (kept_names.empty() || vpc::dos_rename(work, kept_names[k]) != 0) {
+            vpc::con_printf("Could not keep '%s' of an earlier run aside, so it is not started anew.\n\n", work);
+            return false;
+        }
+        vpc::con_printf("'%s' of an earlier run, whose changes no line text holds, is kept as '%s'.\n\n", work,
+                        kept_names[k].c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
 int16_t open_work_files()
 {
     close_work_files();
     reset_line_state();
+    if (file_exists(unwritten_mark) && !keep_work_files_aside()) return -3;
     temp_file = vpc::dos_fopen("skarvel.tmp", "w+b");
     if (!temp_file) return -1;
     scratch_file = vpc::dos_fopen("skarvel.out", "wb");
     if (!scratch_file) return -2;
+    if (!vpc::dos_file(unwritten_mark, "wb")) return -4;
     return 0;
 }
+
+void mark_changes_written() { vpc::dos_remove(unwritten_mark); }
 
 void close_work_files()
 {
     close_file(temp_file);
     close_file(scratch_file);
-    close_file(deleted_file);
 }
 
 int16_t append_temp_record(const working_segment& buf)
@@ -409,26 +462,26 @@ bool open_line_files(const std::string& line, vpc::dos_file& bin, vpc::dos_file&
 
 int16_t write_raw(std::string& name, const std::string& line)
 {
-    if (std::count(segment_state, segment_state + std::max<int16_t>(segment_count, 0), state_deleted) > 0) {
-        close_file(deleted_file);
-        deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
-        vpc::con_printf(deleted_file ? "Deleted line going into 'skarvel.raw'\n\n"
-                                     : "Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
-    }
-
-    // The line files are read before the output is created, so that a
-    // missing line, or one whose .bin and .hdr disagree, leaves any file of
-    // the output's name alone.
+    // The line files are read before any output is created, so that a
+    // missing line, or one whose .bin and .hdr disagree, leaves every file
+    // alone.
     std::string path;
     vpc::dos_file bin, hdr;
     int16_t bin_count = 0;
-    if (!choose_raw_path(name, path) || !open_line_files(line, bin, hdr, bin_count)) return -1;
-    vpc::dos_file out(path, "wt");
+    if (!choose_raw_path(name, path) || !open_line_files(line, bin, hdr, bin_count)) return raw_incomplete;
+    vpc::dos_replace out(path, "wt");
     if (!out) {
-        vpc::con_printf("Could not open '%s' to write.  Quiting -- changes will be lost.\n\n", path.c_str());
-        return -1;
+        vpc::con_printf("Could not open '%s' to write.\n\n", path.c_str());
+        return raw_not_written;
     }
     name = path;
+    const bool any_deleted = deleted_segment_count() > 0;
+    vpc::dos_replace deleted;
+    if (any_deleted) {
+        deleted = vpc::dos_replace("skarvel.raw", "wt");
+        vpc::con_printf(deleted ? "Deleted line going into 'skarvel.raw'\n\n"
+                                : "Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
+    }
     vpc::dos_file atr(line + ".atr", "rb");
     if (!atr) vpc::con_printf("\nNo attribute file found.\n");
 
@@ -437,14 +490,14 @@ int16_t write_raw(std::string& name, const std::string& line)
     segment_index_entry entry{};
     int32_t attribute = 0;
     bool atr_short_told = false;
-    int16_t result = 0;
+    int16_t result = raw_written;
     for (int16_t i = 0; i < segment_count; ++i) {
         // Segments past the .bin count were added during the run: they have
         // no .hdr entry or attribute, and keep the last ones read.
         const bool original = i < bin_count;
         if (original && read_index_entry(hdr.get(), entry) != line_ok) {
             vpc::con_printf("\nSegment %d of '%s.hdr': the file ends inside it.\n\n", i, line.c_str());
-            result = -1;
+            result = raw_incomplete;
             break;
         }
         if (!atr)
@@ -461,10 +514,10 @@ int16_t write_raw(std::string& name, const std::string& line)
         if (state == state_deleted) {
             ++gone;
             // A segment added during the run has no data in the line files.
-            if (deleted_file && original) {
+            if (deleted && original) {
                 const int16_t r = read_bin_data(bin.get(), entry.offset, s);
                 if (r == line_ok)
-                    write_raw_segment(deleted_file, skarvel_raw_format, s.attribute, s.points.data(),
+                    write_raw_segment(deleted.get(), skarvel_raw_format, s.attribute, s.points.data(),
                                       int32_t(s.points.size()), dlat, dlon);
                 else
                     vpc::con_printf("\nDeleted segment %d of '%s': %s.  It is not kept in 'skarvel.raw'.\n", i,
@@ -473,14 +526,14 @@ int16_t write_raw(std::string& name, const std::string& line)
         } else if (state < 0 && !original) {
             // A live segment that the output cannot hold: the text is incomplete.
             vpc::con_printf("\nSegment %d has no data and is left out.\n", i);
-            result = -1;
+            result = raw_incomplete;
         } else {
             const int16_t r = state >= 0 ? read_temp_data(state, s) : read_bin_data(bin.get(), entry.offset, s);
             ++(state >= 0 ? changed : unchanged);
             if (r != line_ok) {
                 vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
                                 line_error_text(r));
-                result = -1;
+                result = raw_incomplete;
                 break;
             }
             write_raw_segment(out.get(), skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
@@ -493,12 +546,20 @@ int16_t write_raw(std::string& name, const std::string& line)
     vpc::con_printf("\nPrinted %d lines into '%s'-- %d line(s) changed and %d deleted.\n\n", unchanged + changed,
                     path.c_str(), changed, gone);
     std::fputs(skarvel_raw_format.after_last, out.get());
-    if (!out.close()) {
-        vpc::con_printf("Could not write '%s': it is incomplete.\n\n", path.c_str());
-        result = -1;
+    if (!out.commit()) {
+        vpc::con_printf("Could not write '%s' in full: it is left as it was%s.\n\n", path.c_str(),
+                        deleted ? ", and so is 'skarvel.raw'" : "");
+        return raw_not_written;
     }
-    if (deleted_file) std::fflush(deleted_file);
-    return result;
+    // The deleted segments' text replaces an earlier one only now that the
+    // line text that lacks them is in place.
+    if (!any_deleted) return result;
+    const bool opened = bool(deleted);
+    if (opened && deleted.commit()) return result;
+    if (opened)
+        vpc::con_printf(
+            "Could not write 'skarvel.raw' in full: it is left as it was.  Deleted lines will be lost.\n\n");
+    return result == raw_written ? raw_deleted_lost : result;
 }
 
 int16_t write_attribute(working_segment& buf, const std::string& line, int16_t i, int32_t attribute)
