@@ -42,6 +42,7 @@ extern int16_t edited_line;  // row of list_lines chosen to edit
 extern int16_t background_lines[max_background];
 extern int16_t background_count;
 extern int16_t change_count;  // changes made by the commands
+extern int16_t failed_dumps;  // screen dumps that could not be written
 extern char control_path[path_size];
 extern char output_name[path_size];
 extern int16_t line_name_count;  // rows of list_lines filled from the control file

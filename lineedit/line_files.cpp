@@ -21,7 +21,6 @@ double shift_dlon = 0.0;
 
 std::FILE* temp_file = nullptr;
 std::FILE* scratch_file = nullptr;
-std::FILE* deleted_file = nullptr;
 
 const raw_format skarvel_raw_format = {6, "%10.6f %11.6f", "\n\n"};
 const raw_format quendle_raw_format = {5, "%8.5f %11.5f", ""};
@@ -119,6 +118,11 @@ void reset_line_state()
     shift_count = 0;
     shift_dlat = 0.0;
     shift_dlon = 0.0;
+}
+
+int deleted_segment_count()
+{
+    return int(std::count(segment_state, segment_state + std::max<int16_t>(segment_count, 0), state_deleted));
 }
 
 const char* line_error_text(int16_t code)
@@ -271,22 +275,71 @@ int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf)
 
 // ---------------------------------------------------------------- work files
 
+namespace {
+
+// The work files that every run starts anew, and the mark of a run whose
+// changes no line text holds yet.
+const char* const work_file_names[] = {"skarvel.tmp", "skarvel.out"};
+const char* const unwritten_mark = "skarvel.run";
+
+bool file_exists(const std::string& name)
+{
+    vpc::dos_stamp st;
+    return vpc::dos_stamp_of(name, st);
+}
+
+bool file_empty(const char* name)
+{
+    vpc::dos_file f(name, "rb");
+    return !f || std::fgetc(f.get()) == EOF;
+}
+
+// The work files of an earlier run that are not empty, renamed to
+// kept<NNNN> with their own extensions, one number for all of them; false,
+// with a message, when one cannot be.
+bool keep_work_files_aside()
+{
+    std::vector<std::string> kept_names;
+    for (int n = 1; n <= 9999 && kept_names.empty(); ++n) {
+        char base[16];
+        std::snprintf(base, sizeof base, "kept%04d", n);
+        for (const char* work : work_file_names) kept_names.push_back(base + std::string(std::strchr(work, '.')));
+        if (std::any_of(kept_names.begin(), kept_names.end(), file_exists)) kept_names.clear();
+    }
+    for (size_t k = 0; k < std::size(work_file_names); ++k) {
+        const char* work = work_file_names[k];
+        if (file_empty(work)) continue;
+        if (kept_names.empty() || vpc::dos_rename(work, kept_names[k]) != 0) {
+            vpc::con_printf("Could not keep '%s' of an earlier run aside, so it is not started anew.\n\n", work);
+            return false;
+        }
+        vpc::con_printf("'%s' of an earlier run, whose changes no line text holds, is kept as '%s'.\n\n", work,
+                        kept_names[k].c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
 int16_t open_work_files()
 {
     close_work_files();
     reset_line_state();
+    if (file_exists(unwritten_mark) && !keep_work_files_aside()) return -3;
     temp_file = vpc::dos_fopen("skarvel.tmp", "w+b");
     if (!temp_file) return -1;
     scratch_file = vpc::dos_fopen("skarvel.out", "wb");
     if (!scratch_file) return -2;
+    if (!vpc::dos_file(unwritten_mark, "wb")) return -4;
     return 0;
 }
+
+void mark_changes_written() { vpc::dos_remove(unwritten_mark); }
 
 void close_work_files()
 {
     close_file(temp_file);
     close_file(scratch_file);
-    close_file(deleted_file);
 }
 
 int16_t append_temp_record(const working_segment& buf)
@@ -365,78 +418,86 @@ void write_raw_segment(std::FILE* out, const raw_format& format, int32_t attribu
 
 // ---------------------------------------------------------------- the editor's writers
 
-int16_t write_raw(std::string& name, const std::string& line)
-{
-    // 1. the deleted segments' file
-    int deleted = 0;
-    for (int16_t i = 0; i < segment_count; ++i)
-        if (segment_state[i] == state_deleted) ++deleted;
-    if (deleted > 0) {
-        close_file(deleted_file);
-        deleted_file = vpc::dos_fopen("skarvel.raw", "wt");
-        if (deleted_file)
-            vpc::con_printf("Deleted line going into 'skarvel.raw'\n\n");
-        else
-            vpc::con_printf("Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
-    }
+namespace {
 
-    // 2. the output name, asking before an existing file is replaced, again
-    // for every other name typed while it names an existing file
-    std::string path = name + ".raw";
-    while (vpc::dos_file(path, "rt")) {
+// "%s.raw" of the name, asking before an existing file is replaced, again
+// for every other name typed while it names an existing file; false when no
+// name is typed.
+bool choose_raw_path(std::string& name, std::string& path)
+{
+    for (path = name + ".raw"; vpc::dos_file(path, "rt"); path = name + ".raw") {
         vpc::con_printf("\n\nFile '%s' already exits.  Do you want to overwrite it?  (y or n)\n\n", path.c_str());
         if (vpc::getch() == 'y') break;
         vpc::con_printf("Give new file name.\n");
         std::string word;
         if (!vpc::con_read_word(word)) {
             vpc::con_printf("No file name given.  Nothing is written.\n\n");
-            return -1;
+            return false;
         }
         name = word.substr(0, word.find('.'));
-        path = name + ".raw";
     }
+    return true;
+}
 
-    // 4 (before the output is created, so that a missing line, or one whose
-    // .bin and .hdr disagree, leaves any file of the output's name alone).
-    vpc::dos_file bin(line + ".bin", "rb");
-    vpc::dos_file hdr(line + ".hdr", "rb");
-    int16_t bin_count = 0, hdr_count = 0;
-    if (!bin || !hdr || read_segment_total(bin.get(), bin_count) != line_ok ||
+// The edited line's .bin and .hdr, each at its first entry, and their
+// count; false, with a message, when they cannot be read or their counts
+// differ.
+bool open_line_files(const std::string& line, vpc::dos_file& bin, vpc::dos_file& hdr, int16_t& count)
+{
+    bin = vpc::dos_file(line + ".bin", "rb");
+    hdr = vpc::dos_file(line + ".hdr", "rb");
+    int16_t hdr_count = 0;
+    if (!bin || !hdr || read_segment_total(bin.get(), count) != line_ok ||
         read_segment_total(hdr.get(), hdr_count) != line_ok) {
         vpc::con_printf("Could not read the line files of '%s'.  Nothing is written.\n\n", line.c_str());
-        return -1;
+        return false;
     }
-    if (bin_count != hdr_count) {
-        say_counts_differ(line, bin_count, hdr_count);
-        vpc::con_printf("The line text of '%s' could not hold every segment.  Nothing is written.\n\n", line.c_str());
-        return -1;
-    }
+    if (count == hdr_count) return true;
+    say_counts_differ(line, count, hdr_count);
+    vpc::con_printf("The line text of '%s' could not hold every segment.  Nothing is written.\n\n", line.c_str());
+    return false;
+}
 
-    // 3. the output
-    vpc::dos_file out(path, "wt");
+}  // namespace
+
+int16_t write_raw(std::string& name, const std::string& line)
+{
+    // The line files are read before any output is created, so that a
+    // missing line, or one whose .bin and .hdr disagree, leaves every file
+    // alone.
+    std::string path;
+    vpc::dos_file bin, hdr;
+    int16_t bin_count = 0;
+    if (!choose_raw_path(name, path) || !open_line_files(line, bin, hdr, bin_count)) return raw_incomplete;
+    vpc::dos_replace out(path, "wt");
     if (!out) {
-        vpc::con_printf("Could not open '%s' to write.  Quiting -- changes will be lost.\n\n", path.c_str());
-        return -1;
+        vpc::con_printf("Could not open '%s' to write.\n\n", path.c_str());
+        return raw_not_written;
     }
     name = path;
-
+    const bool any_deleted = deleted_segment_count() > 0;
+    vpc::dos_replace deleted;
+    if (any_deleted) {
+        deleted = vpc::dos_replace("skarvel.raw", "wt");
+        vpc::con_printf(deleted ? "Deleted line going into 'skarvel.raw'\n\n"
+                                : "Could not open 'skarvel.raw' to write.  Deleted lines will be lost.\n\n");
+    }
     vpc::dos_file atr(line + ".atr", "rb");
     if (!atr) vpc::con_printf("\nNo attribute file found.\n");
 
-    // 5. the segments
     const double dlat = shift_of(shift_dlat), dlon = shift_of(shift_dlon);
     int unchanged = 0, changed = 0, gone = 0;
     segment_index_entry entry{};
     int32_t attribute = 0;
     bool atr_short_told = false;
-    int16_t result = 0;
+    int16_t result = raw_written;
     for (int16_t i = 0; i < segment_count; ++i) {
         // Segments past the .bin count were added during the run: they have
         // no .hdr entry or attribute, and keep the last ones read.
         const bool original = i < bin_count;
         if (original && read_index_entry(hdr.get(), entry) != line_ok) {
             vpc::con_printf("\nSegment %d of '%s.hdr': the file ends inside it.\n\n", i, line.c_str());
-            result = -1;
+            result = raw_incomplete;
             break;
         }
         if (!atr)
@@ -450,56 +511,55 @@ int16_t write_raw(std::string& name, const std::string& line)
         const int16_t state = segment_state[i];
         segment_data s;
         s.attribute = attribute;
-        int16_t r = line_ok;
-        bool write = true;
-        if (state >= 0) {
-            r = read_temp_data(state, s);
-            ++changed;
-        } else if (state == state_deleted) {
+        if (state == state_deleted) {
             ++gone;
-            write = false;
             // A segment added during the run has no data in the line files.
-            if (deleted_file && original) {
-                const int16_t d = read_bin_data(bin.get(), entry.offset, s);
-                if (d == line_ok)
-                    write_raw_segment(deleted_file, skarvel_raw_format, s.attribute, s.points.data(),
+            if (deleted && original) {
+                const int16_t r = read_bin_data(bin.get(), entry.offset, s);
+                if (r == line_ok)
+                    write_raw_segment(deleted.get(), skarvel_raw_format, s.attribute, s.points.data(),
                                       int32_t(s.points.size()), dlat, dlon);
                 else
                     vpc::con_printf("\nDeleted segment %d of '%s': %s.  It is not kept in 'skarvel.raw'.\n", i,
-                                    line.c_str(), line_error_text(d));
+                                    line.c_str(), line_error_text(r));
             }
-        } else if (original) {
-            r = read_bin_data(bin.get(), entry.offset, s);
-            ++unchanged;
-        } else {
+        } else if (state < 0 && !original) {
             // A live segment that the output cannot hold: the text is incomplete.
             vpc::con_printf("\nSegment %d has no data and is left out.\n", i);
-            write = false;
-            result = -1;
-        }
-        if (r != line_ok) {
-            vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
-                            line_error_text(r));
-            result = -1;
-            break;
-        }
-        if (write)
+            result = raw_incomplete;
+        } else {
+            const int16_t r = state >= 0 ? read_temp_data(state, s) : read_bin_data(bin.get(), entry.offset, s);
+            ++(state >= 0 ? changed : unchanged);
+            if (r != line_ok) {
+                vpc::con_printf("\nSegment %d of '%s': %s.  The output ends before it.\n\n", i, line.c_str(),
+                                line_error_text(r));
+                result = raw_incomplete;
+                break;
+            }
             write_raw_segment(out.get(), skarvel_raw_format, s.attribute, s.points.data(), int32_t(s.points.size()),
                               dlat, dlon);
+        }
         vpc::con_printf("%c%d + %d + %d = %d of %d", 13, unchanged, changed, gone, unchanged + changed + gone,
                         int(segment_count));
     }
 
-    // 6. the summary
     vpc::con_printf("\nPrinted %d lines into '%s'-- %d line(s) changed and %d deleted.\n\n", unchanged + changed,
                     path.c_str(), changed, gone);
     std::fputs(skarvel_raw_format.after_last, out.get());
-    if (!out.close()) {
-        vpc::con_printf("Could not write '%s': it is incomplete.\n\n", path.c_str());
-        result = -1;
+    if (!out.commit()) {
+        vpc::con_printf("Could not write '%s' in full: it is left as it was%s.\n\n", path.c_str(),
+                        deleted ? ", and so is 'skarvel.raw'" : "");
+        return raw_not_written;
     }
-    if (deleted_file) std::fflush(deleted_file);
-    return result;
+    // The deleted segments' text replaces an earlier one only now that the
+    // line text that lacks them is in place.
+    if (!any_deleted) return result;
+    const bool opened = bool(deleted);
+    if (opened && deleted.commit()) return result;
+    if (opened)
+        vpc::con_printf(
+            "Could not write 'skarvel.raw' in full: it is left as it was.  Deleted lines will be lost.\n\n");
+    return result == raw_written ? raw_deleted_lost : result;
 }
 
 int16_t write_attribute(working_segment& buf, const std::string& line, int16_t i, int32_t attribute)

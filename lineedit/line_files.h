@@ -77,10 +77,11 @@ extern double shift_dlon;
 
 extern std::FILE* temp_file;     // "skarvel.tmp", "w+b", open for the whole run
 extern std::FILE* scratch_file;  // "skarvel.out", "wb", never written
-extern std::FILE* deleted_file;  // "skarvel.raw", opened by write_raw when segments were deleted
 
 // segment_count := 0, every state := state_outside, no temp records, no shift.
 void reset_line_state();
+// Segments of the edited line whose state is state_deleted.
+int deleted_segment_count();
 
 // ---------------------------------------------------------------- results
 
@@ -141,11 +142,20 @@ int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf);
 // ---------------------------------------------------------------- work files
 
 // Creates "skarvel.tmp" ("w+b") and "skarvel.out" ("wb") in the current
-// directory and resets the line state: 0, -1 when the temp file cannot be
-// created, -2 when the scratch file cannot.
+// directory, resets the line state and sets the mark "skarvel.run", which
+// stays until mark_changes_written: while it is there no line text holds
+// the run's changes. When an earlier run left the mark, its work files that
+// are not empty are first kept aside as kept<NNNN>.tmp and .out (the first
+// number that neither name has), each with a message. 0; -1 when the temp
+// file cannot be created, -2 when the scratch file cannot, -3 when a work
+// file to be kept cannot be (a message says so; nothing is emptied), -4
+// when the mark cannot be set.
 int16_t open_work_files();
-// Closes whatever of the work files and "skarvel.raw" is open. Call it
-// before vpc::dos_close_all, which would leave these handles dangling.
+// Removes the mark: the run's changes are written to a line text, given up
+// with 'n', or none were made.
+void mark_changes_written();
+// Closes whatever of the work files is open. Call it before
+// vpc::dos_close_all, which would leave these handles dangling.
 void close_work_files();
 
 // Appends the buffer as a temp record (flushed) and notes its offset: the
@@ -186,14 +196,26 @@ void write_raw_segment(std::FILE* out, const raw_format& format, int32_t attribu
 
 // ---------------------------------------------------------------- the editor's writers
 
-// Writes <name>.raw from the edited line (line: its base name) and
-// "skarvel.raw" from its deleted segments. name is the base name on entry
-// and the name of the file written (with ".raw") on return; the user may
-// give another one when the file exists, and is asked again while the name
-// typed is that of an existing file. -1 when the output does not hold every
-// live segment of the line (nothing written when the line files cannot be
-// read or their counts differ, an incomplete file when a segment cannot be
-// read or a write fails), else 0.
+// Results of write_raw.
+constexpr int16_t raw_written = 0;
+// The line files cannot give every live segment: nothing is written when
+// they cannot be read, their counts differ or no name is typed; else the
+// text ends before the segment that cannot be read or leaves it out.
+constexpr int16_t raw_incomplete = -1;
+// The output could not be created or written whole: any file of its name,
+// and "skarvel.raw", are as they were.
+constexpr int16_t raw_not_written = -2;
+// The line text is written whole; "skarvel.raw" could not be, and any
+// earlier one is as it was.
+constexpr int16_t raw_deleted_lost = -3;
+
+// Writes <name>.raw from the edited line (line: its base name) and, when
+// segments were deleted, "skarvel.raw" from them; each replaces any earlier
+// file whole, "skarvel.raw" only together with a whole line text. name is
+// the base name on entry and the name of the file written (with ".raw") on
+// return; the user may give another one when the file exists, and is asked
+// again while the name typed is that of an existing file. One of the raw_
+// results.
 int16_t write_raw(std::string& name, const std::string& line);
 
 // Overwrites the attribute of segment i in <line>.atr and sets the buffer's

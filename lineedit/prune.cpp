@@ -43,6 +43,20 @@ bool shift_point(const char* text, int16_t* x, int16_t* y, double* lat, double* 
     return true;
 }
 
+// A dump refused or not written whole: said in the prompt field and
+// counted for the run's end.
+int16_t dump_failed(const std::string& what)
+{
+    ++failed_dumps;
+    tell(what.c_str());
+    return -1;
+}
+
+int16_t dump_not_written(const std::string& name)
+{
+    return dump_failed("Could not write '" + name + "' -- no screen dump made  'HIT ANY KEY'");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- prune
@@ -126,25 +140,19 @@ int16_t save_screen_image(const char* prompt)
     prompt_line shown(prompt ? prompt : "");
 
     if (!file_exists("kv.pal")) {
-        vpc::dos_file pal("kv.pal", "w");
-        if (!pal) return -1;
+        vpc::dos_replace pal("kv.pal", "w");
+        if (!pal) return dump_not_written("kv.pal");
         for (int i = 0; i < 16; ++i)
             std::fprintf(pal.get(), "%3d %3d %3d %3d\n", i, builtin_palette[i].red, builtin_palette[i].green,
                          builtin_palette[i].blue);
         for (int i = 16; i < 256; ++i) std::fprintf(pal.get(), "%3d 255 255 255\n", i);
-        if (!pal.close()) {
-            vpc::dos_remove("kv.pal");
-            return -1;
-        }
+        if (!pal.commit()) return dump_not_written("kv.pal");
     }
 
     // The first free number; a dump never replaces an earlier one.
     char lbl[16] = {};
     for (int n = 1;; ++n) {
-        if (n > max_screen_dumps) {
-            tell("No free screen dump name (kv001 to kv999 exist)  'HIT ANY KEY'");
-            return -1;
-        }
+        if (n > max_screen_dumps) return dump_failed("No free screen dump name (kv001 to kv999 exist)  'HIT ANY KEY'");
         std::snprintf(lbl, sizeof lbl, "kv%02d.lbl", n);
         if (!file_exists(lbl)) break;
     }
@@ -152,34 +160,29 @@ int16_t save_screen_image(const char* prompt)
     dat = dat.substr(0, dat.find('.')) + ".dat";
 
     const int16_t rows = full_height, columns = screen_width;
-    {
-        vpc::dos_file out(lbl, "w");
-        if (!out) return -1;
-        std::fprintf(out.get(), "FILE_TYPE          = IMAGE\n");
-        std::fprintf(out.get(), "IMAGE_LINES        =  %3d\n", rows);
-        std::fprintf(out.get(), "LINE_SAMPLES       =  %3d\n", columns);
-        std::fprintf(out.get(), "IMAGE_POINTER      = '%s'\n", dat.c_str());
-        std::fprintf(out.get(), "PAL_POINTER        = 'kv.pal'\n");
-        std::fprintf(out.get(), "PALETTE_POINTER    = 'kv.pal'\n");
-        if (!out.close()) {
-            vpc::dos_remove(lbl);
-            return -1;
-        }
-    }
+    vpc::dos_replace desc(lbl, "w");
+    if (!desc) return dump_not_written(lbl);
+    std::fprintf(desc.get(), "FILE_TYPE          = IMAGE\n");
+    std::fprintf(desc.get(), "IMAGE_LINES        =  %3d\n", rows);
+    std::fprintf(desc.get(), "LINE_SAMPLES       =  %3d\n", columns);
+    std::fprintf(desc.get(), "IMAGE_POINTER      = '%s'\n", dat.c_str());
+    std::fprintf(desc.get(), "PAL_POINTER        = 'kv.pal'\n");
+    std::fprintf(desc.get(), "PALETTE_POINTER    = 'kv.pal'\n");
 
-    // A description is only left behind with its complete image.
-    vpc::dos_file out(dat, "wb");
-    bool ok = bool(out);
+    vpc::dos_replace image(dat, "wb");
+    if (!image) return dump_not_written(dat);
     std::vector<uint8_t> row(size_t(std::max<int16_t>(columns, 1)), 0);
-    for (int16_t r = 0; ok && r < rows; ++r) {
+    for (int16_t r = 0; r < rows; ++r) {
         std::fill(row.begin(), row.end(), 0);
         if (columns > 0) read_span(0, 0, int16_t(columns - 1), r, row.data());
-        ok = std::fwrite(row.data(), 1, size_t(columns), out.get()) == size_t(columns);
+        if (std::fwrite(row.data(), 1, size_t(columns), image.get()) != size_t(columns)) break;
     }
-    if (!out.close() || !ok) {
+    // The image is put in place before its description, so that a
+    // description never names an image that is missing or cut.
+    if (!image.commit()) return dump_not_written(dat);
+    if (!desc.commit()) {
         vpc::dos_remove(dat);
-        vpc::dos_remove(lbl);
-        return -1;
+        return dump_not_written(lbl);
     }
     return 0;
 }

@@ -22,7 +22,9 @@ int16_t shift_map(int16_t* x, int16_t* y);
 
 // The 'I' command: "kv.pal" (when missing), the next free kvNN.lbl and its
 // kvNN.dat with the whole screen, the prompt text shown in the prompt field
-// so that it is part of the image. 0, or -1 when a file cannot be written.
+// so that it is part of the image. Each file replaces any of its name whole
+// or not at all. 0, or -1 when a file cannot be written (said in the prompt
+// field, a key awaited, and counted in failed_dumps).
 int16_t save_screen_image(const char* prompt);
 // Highest screen dump number; past it a dump is refused.
 constexpr int max_screen_dumps = 999;

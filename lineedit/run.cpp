@@ -20,6 +20,7 @@ int16_t edited_line = 0;
 int16_t background_lines[max_background];
 int16_t background_count = 0;
 int16_t change_count = 0;
+int16_t failed_dumps = 0;
 char control_path[path_size] = {};
 char output_name[path_size] = {};
 int16_t line_name_count = 0;
@@ -30,6 +31,7 @@ void reset_lineedit_state()
     ec = editor_control{};
     background_count = 0;
     change_count = 0;
+    failed_dumps = 0;
     edited_line = 0;
     tablet_on = 0;
     display_mode = 'X';
@@ -80,6 +82,31 @@ bool set_field(char (&field)[path_size], const std::string& text)
 }
 
 void print_command_line(const char* name) { vpc::con_printf("     reorder %s p\n\n", name); }
+
+// What the work files hold of changes that no line text holds, and what
+// only memory does: records of segments are appended to "skarvel.tmp" by a
+// save, a cut and an add, while which segment each record is, the
+// deletions and the shift live in the segment table alone.
+void say_what_is_kept()
+{
+    if (temp_count > 0)
+        vpc::con_printf(
+            "The work file 'skarvel.tmp' holds the points of %d segment(s) saved, cut or added, "
+            "but not where they belong in the line.\n",
+            int(temp_count));
+    const int deleted = deleted_segment_count();
+    std::string memory = deleted > 0 ? std::to_string(deleted) + " deletion(s)" : "";
+    if (shift_count > 0) memory += memory.empty() ? "the shift" : " and the shift";
+    if (!memory.empty()) vpc::con_printf("Held only in memory: %s.\n", memory.c_str());
+    vpc::con_printf("\n");
+}
+
+// The run ends without a line text of its changes.
+void say_next_run()
+{
+    if (temp_count > 0)
+        vpc::con_printf("The next run keeps 'skarvel.tmp' aside before it starts the work files anew.\n\n");
+}
 
 }  // namespace
 
@@ -147,6 +174,7 @@ bool finish_run()
     vpc::con_printf("\n\nDo you wish to keep changes?  (y or n)\n\n");
     if (vpc::getch() == 'n') {
         vpc::con_printf("No changes or entries made to file '%s'.raw.\n\n", edited_name());
+        mark_changes_written();
         return true;
     }
     std::string name = cut_at_dot(edited_name());
@@ -162,20 +190,36 @@ bool finish_run()
                 vpc::con_printf("Name '%s' cannot be used; keeping '%s'.\n\n", word.c_str(), output_name);
         }
     }
-    name = output_name;
-    const int16_t written = write_raw(name, edited_name());
-    set_field(output_name, cut_at_dot(name));
-    if (written < 0) {
-        // reorder would rebuild the line files from a text that lacks
-        // segments; the work files still hold every change.
-        vpc::con_printf(
-            "The line text '%s.raw' was not written in full, so it is not to be processed into binary files.\n",
-            output_name);
-        vpc::con_printf(
-            "The changes are kept in the work files 'skarvel.tmp' and 'skarvel.out'; copy them\n"
-            "before skarvel is run again, which starts them anew.\n\n");
-        return false;
+    int16_t written;
+    for (;;) {
+        name = output_name;
+        written = write_raw(name, edited_name());
+        set_field(output_name, cut_at_dot(name));
+        if (written == raw_written || written == raw_deleted_lost) break;
+        if (written == raw_incomplete) {
+            // reorder would rebuild the line files from a text that lacks
+            // segments.
+            vpc::con_printf(
+                "The line text '%s.raw' was not written in full, so it is not to be processed into binary files.\n",
+                output_name);
+            say_what_is_kept();
+            say_next_run();
+            return false;
+        }
+        // The changes are in memory still: another name may take them.
+        say_what_is_kept();
+        vpc::con_printf("Give another file name without extension, or x to give the changes up.\n\n");
+        std::string word;
+        if (!vpc::con_read_word(word) || word == "x") {
+            vpc::con_printf("Quiting -- changes will be lost.\n\n");
+            say_next_run();
+            return false;
+        }
+        const std::string cut = cut_at_dot(word);
+        if (cut.empty() || !set_field(output_name, cut))
+            vpc::con_printf("Name '%s' cannot be used; keeping '%s'.\n\n", word.c_str(), output_name);
     }
+    mark_changes_written();
     vpc::con_printf("Do you want to process '%s.raw' into binary files?  (y or n)\n\n", output_name);
     if (vpc::getch() == 'y') {
         close_work_files();
@@ -188,7 +232,7 @@ bool finish_run()
         vpc::con_printf("To process files type:\n\n");
         print_command_line(output_name);
     }
-    return true;
+    return written == raw_written;
 }
 
 int skarvel_run(int argc, char** argv)
@@ -229,12 +273,15 @@ int skarvel_run(int argc, char** argv)
     const int16_t w = open_work_files();
     if (w == -1) skarvel_fatal("Could not open temp file to write.\n\n");
     if (w == -2) skarvel_fatal("Could not open scratch file to write.\n\n");
+    if (w == -3) skarvel_fatal("%s", "");
+    if (w == -4) skarvel_fatal("Could not open 'skarvel.run' to write.\n\n");
 
     char out[list_width] = {};
     text_put_string(40, 0, 39, 112, " Choose Line to Edit");
     const int16_t row = pick_list(40, 1, 40, 21, list_lines[0], names, out);
     if (row < 0) {
         close_work_files();
+        mark_changes_written();
         return 0;
     }
     edited_line = row;
@@ -263,6 +310,10 @@ int skarvel_run(int argc, char** argv)
     edit_map();
 
     const bool written = change_count == 0 || finish_run();
+    if (change_count == 0) mark_changes_written();
     close_work_files();
-    return written ? 0 : vpc::exit_failed;
+    if (failed_dumps > 0)
+        vpc::con_printf("Could not write %d screen dump(s); the files of earlier dumps are as they were.\n\n",
+                        int(failed_dumps));
+    return written && failed_dumps == 0 ? 0 : vpc::exit_failed;
 }

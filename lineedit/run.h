@@ -27,9 +27,12 @@ int16_t load_line_names();
 void run_reorder(const char* name);
 
 // The keep-changes dialogue after the command loop (only when changes were
-// made); the .raw is written and reorder offered, unless the .raw does not
-// hold the whole line: then the work files are named as holding the changes,
-// and the result is false.
+// made); the .raw is written and reorder offered. When the output cannot be
+// written, what the work files keep of the changes is said and another name
+// asked for, until one is written or 'x' gives the changes up; a line text
+// that cannot hold the whole line ends the dialogue. true when the line
+// text and the deleted segments' text were written whole, or 'n' discarded
+// the changes.
 bool finish_run();
 
 // The run's records back to their start values: the run state, the control

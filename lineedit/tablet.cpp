@@ -355,7 +355,7 @@ int16_t tablet_digitize(const char* base, int16_t colour, char letter)
     tablet_mapping m{};
     if (!tablet_map_for(counts_per_inch(letter), tablet_fit::round, m)) return -1;
     const std::string name = std::string(base) + ".xyc";
-    vpc::dos_file out_file(name, "wt");
+    vpc::dos_replace out_file(name, "wt");
     if (!out_file) return -1;
     std::FILE* out = out_file.get();
     puck_marker marker(3, true, colour);
@@ -374,8 +374,7 @@ int16_t tablet_digitize(const char* base, int16_t colour, char letter)
     for (;;) {
         if (esc_dropping_others()) {
             marker.erase();
-            out_file.close();
-            return 1;
+            return out_file.commit() ? 1 : -1;
         }
         const tablet_report r = read_report();
         if (r.buttons == no_report) continue;

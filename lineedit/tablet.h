@@ -100,7 +100,8 @@ int16_t tablet_pick_xy(int16_t* x, int16_t* y, char letter);
 // a new one. 1 on Esc, -1 for a refused letter.
 int16_t tablet_draw(int16_t colour, char letter);
 // Records raw counts into <base>.xyc under line numbers until Esc: 1; -1 for
-// a refused letter or a file that cannot be created.
+// a refused letter or a file that cannot be written whole (any earlier file
+// of the name is then as it was).
 int16_t tablet_digitize(const char* base, int16_t colour, char letter);
 // The tablet's self-test: 1 when it passes, else 0 (also when Esc is
 // pressed while it waits for the cursor to come into proximity).

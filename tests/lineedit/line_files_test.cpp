@@ -346,11 +346,54 @@ TEST_F(line_files, write_raw_of_broken_line_files)
     EXPECT_NE(vpc::fe::transcript_take().find("Segment 3 has no data and is left out."), std::string::npos);
 
     save(dir / "old.raw", "old");
+    save(dir / "skarvel.raw", "old deleted");
+    segment_state[0] = state_deleted;
     type("y");
     name = "old";
     EXPECT_EQ(write_raw(name, "nothing"), -1);
     EXPECT_EQ(load(dir / "old.raw"), "old");
+    EXPECT_EQ(load(dir / "skarvel.raw"), "old deleted");
     EXPECT_NE(vpc::fe::transcript_take().find("Could not read the line files of 'nothing'."), std::string::npos);
+}
+
+// The work files of a run that left its mark (no line text holds its
+// changes) are kept aside at the next start, under the first number that
+// no copy of either work file has; an empty work file, or one of a run
+// whose changes were written, is started anew with no copy.
+TEST_F(line_files, unwritten_work_files_kept_aside_at_the_next_start)
+{
+    const auto run_with_a_record = [&] {
+        EXPECT_GE(append_temp_record(buffer_of({{1.0f, 2.0f}}, 7)), 0);
+        close_work_files();
+        return load(dir / "skarvel.tmp");
+    };
+    ASSERT_EQ(open_work_files(), 0);
+    EXPECT_TRUE(fs::exists(dir / "skarvel.run"));
+    const std::string work = run_with_a_record();
+    save(dir / "kept0001.out", "taken");
+    ASSERT_EQ(open_work_files(), 0);
+    EXPECT_EQ(load(dir / "kept0002.tmp"), work);
+    EXPECT_EQ(fs::file_size(dir / "skarvel.tmp"), 0u);
+    EXPECT_NE(console().find("'skarvel.tmp' of an earlier run, whose changes no line text holds, is kept as "
+                             "'kept0002.tmp'.\n\n"),
+              std::string::npos);
+    run_with_a_record();
+    ASSERT_EQ(open_work_files(), 0);
+    EXPECT_EQ(load(dir / "kept0002.tmp"), work);
+    EXPECT_EQ(load(dir / "kept0003.tmp"), work);
+    EXPECT_NE(console().find("is kept as 'kept0003.tmp'"), std::string::npos);
+
+    close_work_files();
+    ASSERT_EQ(open_work_files(), 0);  // an empty work file
+    EXPECT_GE(append_temp_record(buffer_of({{1.0f, 2.0f}}, 7)), 0);
+    mark_changes_written();
+    EXPECT_FALSE(fs::exists(dir / "skarvel.run"));
+    close_work_files();
+    ASSERT_EQ(open_work_files(), 0);
+    EXPECT_FALSE(fs::exists(dir / "kept0004.tmp"));
+    EXPECT_EQ(console().find("is kept as"), std::string::npos);
+    EXPECT_EQ(fs::file_size(dir / "skarvel.tmp"), 0u);
+    EXPECT_EQ(load(dir / "kept0001.out"), "taken");
 }
 
 // Points read a block at a time: a whole run over several blocks reads back

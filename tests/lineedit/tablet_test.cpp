@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -343,17 +345,31 @@ TEST_F(tablet, digitize_writes_raw_counts_under_line_numbers)
     setup_uart();
     // Line 1: two points (the second pressed twice, held over two
     // reports), closed with button 2; line 2: one point ended with 4.
-    t.streams.push_back(report(1, 100, 200) + report(0, 100, 200) + report(1, 300, 400) + report(1, 310, 410) +
-                        report(0, 300, 400) + report(1, 300, 400) + report(0, 300, 400) + report(2, 0, 0) +
-                        report(0, 0, 0) + report(1, 7, 8) + report(0, 7, 8) + report(4, 0, 0) + report(0, 0, 0));
+    const std::string stream = report(1, 100, 200) + report(0, 100, 200) + report(1, 300, 400) + report(1, 310, 410) +
+                               report(0, 300, 400) + report(1, 300, 400) + report(0, 300, 400) + report(2, 0, 0) +
+                               report(0, 0, 0) + report(1, 7, 8) + report(0, 7, 8) + report(4, 0, 0) + report(0, 0, 0);
+    const std::string text = "\n  1\n 100  200   300  400   100  200//\n  2\n   7    8//";
+    // Once whole, then cut short at its start, in its middle and at its last
+    // byte (a disk full there): the file of the first stays as it was.
+    const rlim_t limits[] = {0, text.size() / 2, text.size() - 1};
+    t.streams.assign(1 + std::size(limits), stream);
     t.start();
     EXPECT_EQ(tablet_digitize("pts", 4, 'q'), 1);
-    std::FILE* f = std::fopen((dir / "pts.xyc").c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    char buf[256] = {};
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "\n  1\n 100  200   300  400   100  200//\n  2\n   7    8//");
+    EXPECT_EQ(test_support::read_file(dir / "pts.xyc"), text);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : limits) {
+        rlimit cut = saved;
+        cut.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+        const int16_t r = tablet_digitize("pts", 4, 'q');
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(r, -1) << limit;
+        EXPECT_EQ(test_support::read_file(dir / "pts.xyc"), text) << limit;
+    }
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(test_support::dir_names(dir), std::vector<std::string>{"pts.xyc"});
     EXPECT_EQ(tablet_digitize("pts", 4, 'x'), -1);
 }
 
