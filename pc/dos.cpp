@@ -345,7 +345,7 @@ void watch_partials()
     if (watching) return;
     watching = true;
     std::atexit(dev::dos_drop_partials);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(sig, drop_partials_on_signal);
     }

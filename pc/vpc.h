@@ -203,8 +203,9 @@ private:
 // file the link names) and renamed over it by commit() once it is written,
 // flushed and closed. Until then the old file, or its absence, stays as it
 // was: a replacement that is dropped, that fails, or whose run ends first
-// (at exit, or on an interrupt, hang-up or termination signal) leaves no
-// partial file. A name that names a device or a pipe is written in place
+// (at exit, or on a signal that ends it: interrupt, quit, hang-up,
+// termination, a file past its size limit) leaves no partial file; a kill
+// leaves the old file whole and a hidden partial one beside it. A name that names a device or a pipe is written in place
 // (there is no file to keep). Movable, not copyable; not a file for
 // dos_fclose or dos_close_all.
 class dos_replace {

@@ -342,8 +342,10 @@ TEST_F(dos_fixture, replacement_that_fails_or_is_cut_short_leaves_the_old_file)
     EXPECT_TRUE(read_file(d / "keep.dat") == old);
     EXPECT_EQ(entries(d), before);
 
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ, SIGKILL}) {
         status = in_child([&] {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             static vpc::dos_replace r("d:keep.dat");
             write_big(r);
             std::fflush(r.get());
