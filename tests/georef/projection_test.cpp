@@ -767,6 +767,36 @@ TEST(projection_forward, either_side_of_the_special_cases)
             EXPECT_EQ(x, 7) << sd.key;
         }
     }
+    // A longitude two turns out is the longitude itself, as one a turn out is.
+    projection_constants m = set_up('m', earth_radius_km, {10});
+    double x0, y0, x1, y1, x2, y2;
+    ASSERT_EQ(ll2xy(20, 15, x0, y0, m), 0);
+    ASSERT_EQ(ll2xy(20, 15 + 360, x1, y1, m), 0);
+    ASSERT_EQ(ll2xy(20, 15 - 720, x2, y2, m), 0);
+    EXPECT_NEAR(x1, x0, 1e-9);
+    EXPECT_NEAR(x2, x0, 1e-9);
+}
+
+// The azimuthal inverses: the centre's own position gives the centre, one
+// a hair beside it the point a hair from the centre.
+TEST(projection_inverse, either_side_of_the_centre)
+{
+    for (char key : {'t', 's', 'g', 'V', 'P', 'L', 'z'}) {
+        std::vector<double> params = {40, -100};
+        if (key == 's') params = {40, -100, 1};
+        if (key == 'V' || key == 'P') params = {40, -100, 3000, 30, 20};
+        projection_constants c = set_up(key, earth_radius_km, params);
+        double lat = 0, lon = 0;
+        ASSERT_EQ(xy2ll(0, 0, lat, lon, c), projection_index(key)) << key;
+        EXPECT_NEAR(lat, 40, 1e-9) << key;
+        EXPECT_NEAR(lon, -100, 1e-9) << key;
+        // 1 m east of the centre (before the tilt).
+        double x = 0, y = 0;
+        ASSERT_EQ(ll2xy(40, -100 + 1e-3 / (earth_radius_km * k * std::cos(40 * k)), x, y, c), projection_index(key));
+        ASSERT_EQ(xy2ll(x, y, lat, lon, c), projection_index(key)) << key;
+        EXPECT_NEAR(lat, 40, 1e-9) << key;
+        EXPECT_NEAR((lon + 100) * earth_radius_km * k * std::cos(40 * k), 1e-3, 1e-9) << key;
+    }
 }
 
 TEST(projection_inverse, either_side_of_the_poles)
@@ -785,7 +815,7 @@ TEST(projection_inverse, either_side_of_the_poles)
     // from the apex angle.
     projection_constants b = set_up('b', 1, {40, 10});
     double K = 1 / std::tan(40 * k), pole_y = K - (K + 40 * k - std::acos(-1.0) / 2);
-    ASSERT_EQ(xy2ll(0, pole_y, lat, lon, b), 6);
+    ASSERT_EQ(xy2ll(1e-13, pole_y, lat, lon, b), 6);
     EXPECT_NEAR(lat, 90, 1e-6);
     EXPECT_EQ(lon, 10);
     double x = 0, y = 0;
