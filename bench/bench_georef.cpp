@@ -1,7 +1,8 @@
 // The georeferencer's hot paths: the fit on 30 control points, and the
-// forward and inverse projections on a million points for each projection;
-// and each projection side by side with PROJ's proj_trans_array on the same
-// points, as the ratio of PROJ's time to ours in one run.
+// forward and inverse projections on a million points of a map area for each
+// projection; and each projection side by side with PROJ's proj_trans_array
+// on the same points of its whole domain, as the ratio of PROJ's time to
+// ours in one run.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -189,8 +190,6 @@ const char* proj_definition[projection_count] = {
     "+proj=poly +R=6367650 +lat_0=30 +lon_0=-96",
 };
 
-constexpr int side_points = 200000;
-
 struct proj_handle {
     PJ_CONTEXT* ctx = proj_context_create();
     PJ* pj = nullptr;
@@ -209,36 +208,77 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The whole domain of a projection: the 61 x 61 grid of the sphere (every
+// 3 degrees of latitude from pole to pole, every 6 degrees of longitude from
+// -180 to 180, so the poles and the date line are on it), less the points
+// that ours or PROJ's forward refuses; the horizons, the quarter turns and
+// the antipodes thus bound it. Each point with its map position by ours and
+// by PROJ, for the inverses. The inverse's domain leaves out the positions
+// that either inverse refuses as well (the polyconic's iteration converges
+// on no latitude for points a quarter turn and more from the central
+// meridian).
+struct domain_set {
+    std::vector<double> lat, lon, x, y;
+    std::vector<PJ_COORD> geographic, projected;
+};
+
+bool finite_coord(const PJ_COORD& p) { return std::isfinite(p.xy.x) && std::isfinite(p.xy.y) && p.xy.x != HUGE_VAL; }
+
+domain_set whole_domain(const projection_constants& c, PJ* pj, PJ_DIRECTION direction)
+{
+    domain_set d;
+    for (int i = 0; i <= 60; ++i)
+        for (int j = 0; j <= 60; ++j) {
+            double lat = -90.0 + 3 * i, lon = -180.0 + 6 * j;
+            double x = 0, y = 0;
+            if (ll2xy(lat, lon, x, y, c) < 0) continue;
+            PJ_COORD g = proj_coord(lon * M_PI / 180, lat * M_PI / 180, 0, 0);
+            PJ_COORD p = proj_trans(pj, PJ_FWD, g);
+            if (!finite_coord(p)) continue;
+            if (direction == PJ_INV) {
+                double lat2 = 0, lon2 = 0;
+                if (xy2ll(x, y, lat2, lon2, c) < 0 || !finite_coord(proj_trans(pj, PJ_INV, p))) continue;
+            }
+            d.lat.push_back(lat);
+            d.lon.push_back(lon);
+            d.x.push_back(x);
+            d.y.push_back(y);
+            d.geographic.push_back(g);
+            d.projected.push_back(p);
+        }
+    return d;
+}
+
 // Ours and proj_trans_array on the same points, each timed in every
 // iteration; the counters give ns a point for both and PROJ's time over ours.
 void side_by_side(benchmark::State& state, PJ_DIRECTION direction)
 {
     int index = int(state.range(0));
     projection_constants c = make_record(projections[index]);
-    const point_set& ps = points_for(index);
     proj_handle ph(proj_definition[index]);
     if (!ph.pj) {
         state.SkipWithError("PROJ refuses the definition");
         return;
     }
+    const domain_set d = whole_domain(c, ph.pj, direction);
+    const int n_points = int(d.lat.size());
     // PROJ's input: radians forward, its own metres of the same points inverse.
-    std::vector<PJ_COORD> source(side_points), work(side_points);
-    for (int i = 0; i < side_points; ++i) source[i] = proj_coord(ps.lon[i] * M_PI / 180, ps.lat[i] * M_PI / 180, 0, 0);
-    if (direction == PJ_INV) proj_trans_array(ph.pj, PJ_FWD, side_points, source.data());
+    const std::vector<PJ_COORD>& source = direction == PJ_FWD ? d.geographic : d.projected;
+    std::vector<PJ_COORD> work(source.size());
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         double s = 0;
         if (direction == PJ_FWD) {
-            for (int i = 0; i < side_points; ++i) {
+            for (int i = 0; i < n_points; ++i) {
                 double x = 0, y = 0;
-                ll2xy(ps.lat[i], ps.lon[i], x, y, c);
+                ll2xy(d.lat[i], d.lon[i], x, y, c);
                 s += x + y;
             }
         } else {
-            for (int i = 0; i < side_points; ++i) {
+            for (int i = 0; i < n_points; ++i) {
                 double lat = 0, lon = 0;
-                xy2ll(ps.x[i], ps.y[i], lat, lon, c);
+                xy2ll(d.x[i], d.y[i], lat, lon, c);
                 s += lat + lon;
             }
         }
@@ -246,11 +286,12 @@ void side_by_side(benchmark::State& state, PJ_DIRECTION direction)
         ours += seconds_since(t0);
         work = source;
         t0 = std::chrono::steady_clock::now();
-        proj_trans_array(ph.pj, direction, side_points, work.data());
+        proj_trans_array(ph.pj, direction, work.size(), work.data());
         benchmark::DoNotOptimize(work.data());
         theirs += seconds_since(t0);
     }
-    double n = double(state.iterations()) * side_points;
+    double n = double(state.iterations()) * n_points;
+    state.counters["points"] = n_points;
     state.counters["ours_ns"] = ours / n * 1e9;
     state.counters["proj_ns"] = theirs / n * 1e9;
     state.counters["x_faster"] = theirs / ours;

@@ -30,6 +30,16 @@ struct projection_constants {
     double rho0 = 0;   // radius of the parallel of origin
     double omega = 0;  // tilt of the view, radians
     double gamma = 0;  // azimuth of the view, radians
+
+    // Worked out by the set-up from the angles and P above, so that no
+    // conversion works them out again. None depends on R, which the fit
+    // rescales freely.
+    double sin_lat1 = 0, cos_lat1 = 0;  // of lat[1]: the azimuthal projections' centre
+    double cot_lat1 = 0;                // 1 / tan(lat[1]): the Bonne's K
+    double sin_pole = 0, cos_pole = 0;  // of lat[3]: the oblique Mercator's pole
+    double inv_P = 0;                   // 1 / P: the perspective's horizon
+    double sin_gamma = 0, cos_gamma = 0;
+    double sin_omega = 0, cos_omega = 0;
 };
 
 // The program's one record.

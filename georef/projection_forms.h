@@ -5,11 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
 
 #include "georef/projection.h"
-#include "pc/fast_math.h"
 
 namespace georef::forms {
 
@@ -40,14 +37,6 @@ inline constexpr double half_pi_tolerance = 1.5707963268 + 1e-9;
 // value that is not finite).
 inline constexpr int16_t forward_fail[projection_count] = {-100, -101, -102, -103, -104, -105, -106, -7,
                                                            -108, -109, -110, -110, -12,  -113, -114, -115};
-
-// Where a cosine lies within this of 1 or -1 (near a centre's antipode, a
-// pole of a central line) its value decides a result code, and the short
-// forms of pc/fast_math.h could move it by a unit of the last place: there
-// the forms work with the standard library's sine and cosine.
-inline constexpr double near_unit_margin = 1e-6;
-
-inline bool near_unit(double a) { return !(std::fabs(a) < 1 - near_unit_margin); }
 
 inline int16_t inverse_fail(int index) { return int16_t(inverse_domain_base - index); }
 
@@ -86,15 +75,6 @@ inline double within_half_turn(double d, double half_turn)
 inline double reduce_degrees(double d) { return within_half_turn(d, 180.0); }
 inline double reduce_radians(double d) { return within_half_turn(d, 180.0 * k); }
 
-// Where an inverse's result lies this near a pole or the date line, the
-// last place of its terms decides the longitude (its side of the date line,
-// or its value at a pole): there the forms work with the standard library's
-// functions, whose results they then give.
-inline bool near_pole_or_date_line(double latv, double lonv)
-{
-    return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(reduce_degrees(lonv)) < 180 - 1e-7);
-}
-
 // Stores an inverse's result, its longitude in -180..180.
 inline int16_t store_ll(int index, double latv, double lonv, double& lat, double& lon)
 {
@@ -103,43 +83,6 @@ inline int16_t store_ll(int index, double latv, double lonv, double& lat, double
     lon = reduce_degrees(lonv);
     return int16_t(index);
 }
-
-// Whether `values` have the bits of `keys`, those of the values a cache of
-// derived constants was made from. Keys start as ~0, a NaN pattern that no
-// value gives, so a new cache is always worked out first.
-inline bool same_bits(const uint64_t* keys, std::initializer_list<double> values)
-{
-    for (double v : values) {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        if (b != *keys++) return false;
-    }
-    return true;
-}
-
-// Stores the bits of `values` as the keys of a cache.
-inline void keep_bits(uint64_t* keys, std::initializer_list<double> values)
-{
-    for (double v : values) std::memcpy(keys++, &v, sizeof *keys);
-}
-
-// Sine and cosine of a constant of the record (a centre latitude, a view
-// angle): a use site keeps the last argument's pair, so a run of conversions
-// with one record works them out once. The same values as sin and cos.
-struct constant_trig {
-    uint64_t bits = ~uint64_t(0);
-    double s = 0, c = 0;
-    void of(double a, double& sa, double& ca)
-    {
-        if (!same_bits(&bits, {a})) {
-            s = std::sin(a);
-            c = std::cos(a);
-            keep_bits(&bits, {a});
-        }
-        sa = s;
-        ca = c;
-    }
-};
 
 // The point in radians and its longitude difference from lon[0] (radians,
 // in -180..180 degrees), for the forms that work in radians.
@@ -184,19 +127,5 @@ GEOREF_FORMS(azimuthal_equidistant)
 
 #undef GEOREF_PROJECTION
 #undef GEOREF_FORMS
-
-// near_pole_or_date_line, and also wherever the longitude has yet to be
-// taken into -180..180: for an inverse whose longitude may run to many turns
-// near a pole, where the reduction would leave only the last places of it.
-inline bool near_pole_or_past_date_line(double latv, double lonv)
-{
-    return !(std::fabs(latv) < 90 - 1e-3) || !(std::fabs(lonv) < 180 - 1e-7);
-}
-
-// Where a value came out of a sum whose parts cancel to below 1/64 of the
-// part given (a longitude and its central meridian), the last places of the
-// parts weigh in its leading digits: there, too, an inverse works the value
-// out as the standard form does.
-inline bool cancels(double sum, double part) { return !(std::fabs(sum) * 64 >= std::fabs(part)); }
 
 }  // namespace georef::forms

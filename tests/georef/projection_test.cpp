@@ -620,3 +620,237 @@ TEST(projection_round_trip, across_the_date_line)
         }
     }
 }
+
+namespace {
+
+// Angular distance (radians) and azimuth from the centre (lat1, lon0) to
+// (lat, lon), all in degrees of the projections' own factor (the longitude
+// difference taken into -180..180 degrees first, as the projections take
+// it), worked out in long double from the unit vectors: atan2 of the cross
+// and dot products.
+struct great_circle {
+    long double c, azimuth;
+};
+
+great_circle from_centre(double lat1, double lon0, double lat, double lon)
+{
+    const long double kl = k;
+    long double p1 = lat1 * kl, p = lat * kl, dl = std::remainder((long double)lon - lon0, 360.0L) * kl;
+    long double e = std::cos(p) * std::sin(dl);  // east
+    long double n = std::cos(p1) * std::sin(p) - std::sin(p1) * std::cos(p) * std::cos(dl);
+    long double d = std::sin(p1) * std::sin(p) + std::cos(p1) * std::cos(p) * std::cos(dl);
+    return {std::atan2(std::sqrt(e * e + n * n), d), std::atan2(e, n)};
+}
+
+// The point at distance d (degrees) and azimuth az (degrees) from the centre.
+std::pair<double, double> point_at(double lat1, double lon0, long double d, long double az)
+{
+    const long double kl = k;
+    long double p1 = lat1 * kl, dk = d * kl, a = az * kl;
+    long double sp = std::sin(p1) * std::cos(dk) + std::cos(p1) * std::sin(dk) * std::cos(a);
+    long double lat = std::asin(sp);
+    long double dl = std::atan2(std::sin(a) * std::sin(dk) * std::cos(p1), std::cos(dk) - std::sin(p1) * sp);
+    return {double(lat / kl), double(lon0 + dl / kl)};
+}
+
+}  // namespace
+
+// The azimuthal equidistant, Lambert azimuthal and stereographic put every
+// point at its true distance from the centre up to 1e-6 degree of the
+// antipode; only points nearer than that may be refused.
+TEST(projection_forward, distance_near_the_antipode)
+{
+    // Map distance of the angular distance c, and how far its computed value
+    // may lie off, relative. Near the antipode the longitude difference lies
+    // near a half turn, where a double holds it to 4e-16 radians: the
+    // direction from the centre, and the stereographic's distance 4 R / (pi - c),
+    // are only as precise as that leaves pi - c.
+    auto law = [](char key, long double c) -> long double {
+        switch (key) {
+        case 'z': return c;
+        case 'L': return 2 * std::sin(c / 2);
+        default: return 2 * std::tan(c / 2);
+        }
+    };
+    auto tolerance = [](char key, long double c) -> double {
+        return key == 's' ? double(1e-12 + 1.5e-15 / (3.14159265358979323846L - c)) : 1e-12;
+    };
+
+    // Centred at (0, 180): 1e-5 and 1e-6 degree from the antipode.
+    projection_constants z = set_up('z', earth_radius_km, {0, 180});
+    for (double d : {1e-5, 1e-6}) {
+        double x = 0, y = 0;
+        ASSERT_EQ(ll2xy(d, 0, x, y, z), 13) << d;
+        great_circle g = from_centre(0, 180, d, 0);
+        EXPECT_NEAR(std::hypot(x, y), double(earth_radius_km * g.c), 1e-12 * earth_radius_km * 4) << d;
+    }
+    double x = 0, y = 0;
+    ASSERT_EQ(ll2xy(1e-5, 0, x, y, z), 13);
+    EXPECT_NEAR(std::hypot(x, y), 20004.6, 0.05);
+
+    // Centred at (45, 10): points that lost thousands of kilometres.
+    struct quoted {
+        char key;
+        double lat, lon;
+    };
+    for (const quoted& q : {quoted{'z', -44.999999713065762, -170.00000064201984},
+                            quoted{'L', -45.000000279085889, -170.00000067947869}}) {
+        projection_constants c = set_up(q.key, earth_radius_km, {45, 10});
+        ASSERT_EQ(ll2xy(q.lat, q.lon, x, y, c), projection_index(q.key)) << q.key;
+        great_circle g = from_centre(45, 10, q.lat, q.lon);
+        EXPECT_NEAR(std::hypot(x, y) / (earth_radius_km * law(q.key, g.c)), 1, 1e-12) << q.key;
+    }
+
+    // A sweep of distances from the antipode, directions and centres.
+    const double centres[][2] = {{0, 180}, {45, 10}, {40, -100}, {-60, 30}, {90, 0}, {-89, -45}};
+    for (char key : {'z', 'L', 's'}) {
+        for (const auto& ct : centres) {
+            projection_constants c = key == 's' ? set_up('s', earth_radius_km, {ct[0], ct[1], 1})
+                                                : set_up(key, earth_radius_km, {ct[0], ct[1]});
+            for (long double d : {1e-6L, 1.5e-6L, 3e-6L, 1e-5L, 1e-4L, 1e-2L, 1.0L, 30.0L})
+                for (int a = 0; a < 12; ++a) {
+                    auto [lat, lon] = point_at(ct[0], ct[1], 180 - d, a * 30 + 7.5L);
+                    SCOPED_TRACE(testing::Message() << key << " centre " << ct[0] << " " << ct[1] << " d " << double(d)
+                                                    << " azimuth " << a * 30 + 7.5);
+                    great_circle g = from_centre(ct[0], ct[1], lat, lon);
+                    ASSERT_EQ(ll2xy(lat, lon, x, y, c), projection_index(key));
+                    long double rho = earth_radius_km * law(key, g.c);
+                    double tol = tolerance(key, g.c);
+                    EXPECT_NEAR(std::hypot(x, y) / double(rho), 1, tol);
+                    // The direction, to the precision the antipode leaves it.
+                    double dir_tol = 1e-12 + 1.5e-15 / double(3.14159265358979323846L - g.c);
+                    EXPECT_NEAR(x / double(rho), double(std::sin(g.azimuth)), dir_tol);
+                    EXPECT_NEAR(y / double(rho), double(std::cos(g.azimuth)), dir_tol);
+                }
+        }
+    }
+
+    // Each side of the antipode's own branch: the typed antipode is refused
+    // with the row's code, a point 1e-6 degree from it is not.
+    for (char key : {'z', 'L', 's'}) {
+        projection_constants c = key == 's' ? set_up('s', 1, {40, -100, 1}) : set_up(key, 1, {40, -100});
+        EXPECT_EQ(ll2xy(-40, 80, x, y, c), key == 'z' ? -113 : key == 'L' ? -12 : -108) << key;
+        EXPECT_EQ(ll2xy(-40 + 1e-6, 80, x, y, c), projection_index(key)) << key;
+    }
+
+    // And of the equidistant's centre: the centre itself at (0, 0), a point
+    // 1e-7 degree from it at its distance (not at the centre).
+    ASSERT_EQ(ll2xy(0, 180, x, y, z), 13);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    ASSERT_EQ(ll2xy(1e-7, 180, x, y, z), 13);
+    EXPECT_NEAR(x, 0, 1e-15);
+    EXPECT_NEAR(y / (earth_radius_km * 1e-7 * k), 1, 1e-6);
+}
+
+// The special branches of the cylindrical and conic forms, each with a point
+// on either side of it.
+TEST(projection_forward, either_side_of_the_special_cases)
+{
+    struct side {
+        char key;
+        std::vector<double> params;
+        double lat, lon;
+        int16_t code;
+    };
+    const side sides[] = {
+        {'m', {10}, 90, 0, -100},          {'m', {10}, 89.9999999, 0, 0},      // the pole
+        {'u', {0, 0}, 10, 90, -101},       {'u', {0, 0}, 10, 89.99999, 1},     // the quarter turn
+        {'l', {23, -96, 33, 45}, -90, 0, -105}, {'l', {23, -96, 33, 45}, -89.9999, 0, 5},  // the far pole
+        {'l', {-23, -96, -33, -45}, 90, 0, -105}, {'l', {-23, -96, -33, -45}, 89.9999, 0, 5},
+    };
+    for (const side& sd : sides) {
+        projection_constants c = set_up(sd.key, earth_radius_km, sd.params);
+        double x = 7, y = 7;
+        EXPECT_EQ(ll2xy(sd.lat, sd.lon, x, y, c), sd.code) << sd.key << " " << sd.lat << " " << sd.lon;
+        if (sd.code < 0) {
+            EXPECT_EQ(x, 7) << sd.key;
+        }
+    }
+    // A longitude two turns out is the longitude itself, as one a turn out is.
+    projection_constants m = set_up('m', earth_radius_km, {10});
+    double x0, y0, x1, y1, x2, y2;
+    ASSERT_EQ(ll2xy(20, 15, x0, y0, m), 0);
+    ASSERT_EQ(ll2xy(20, 15 + 360, x1, y1, m), 0);
+    ASSERT_EQ(ll2xy(20, 15 - 720, x2, y2, m), 0);
+    EXPECT_NEAR(x1, x0, 1e-9);
+    EXPECT_NEAR(x2, x0, 1e-9);
+}
+
+// The azimuthal inverses: the centre's own position gives the centre, one
+// a hair beside it the point a hair from the centre.
+TEST(projection_inverse, either_side_of_the_centre)
+{
+    for (char key : {'t', 's', 'g', 'V', 'P', 'L', 'z'}) {
+        std::vector<double> params = {40, -100};
+        if (key == 's') params = {40, -100, 1};
+        if (key == 'V' || key == 'P') params = {40, -100, 3000, 30, 20};
+        projection_constants c = set_up(key, earth_radius_km, params);
+        double lat = 0, lon = 0;
+        ASSERT_EQ(xy2ll(0, 0, lat, lon, c), projection_index(key)) << key;
+        EXPECT_NEAR(lat, 40, 1e-9) << key;
+        EXPECT_NEAR(lon, -100, 1e-9) << key;
+        // 1 m east of the centre (before the tilt).
+        double x = 0, y = 0;
+        ASSERT_EQ(ll2xy(40, -100 + 1e-3 / (earth_radius_km * k * std::cos(40 * k)), x, y, c), projection_index(key));
+        ASSERT_EQ(xy2ll(x, y, lat, lon, c), projection_index(key)) << key;
+        EXPECT_NEAR(lat, 40, 1e-9) << key;
+        EXPECT_NEAR((lon + 100) * earth_radius_km * k * std::cos(40 * k), 1e-3, 1e-9) << key;
+    }
+}
+
+TEST(projection_inverse, either_side_of_the_poles)
+{
+    double lat = 0, lon = 0;
+    // Sinusoidal: at a pole every longitude is the point, given as 0.
+    projection_constants s = set_up('S', 1, {10});
+    ASSERT_EQ(xy2ll(0.3, 90 * k, lat, lon, s), 14);
+    EXPECT_EQ(lat, 90);
+    EXPECT_EQ(lon, 0);
+    ASSERT_EQ(xy2ll(1e-9, 89.9999 * k, lat, lon, s), 14);
+    EXPECT_NEAR(lon, 1e-9 / std::cos(89.9999 * k) / k + 10, 1e-9);
+
+    // Bonne: the pole lies on the central meridian, at the apex distance
+    // (K + lat1 - pi/2) R from the cone's apex; beside it the longitude comes
+    // from the apex angle.
+    projection_constants b = set_up('b', 1, {40, 10});
+    double K = 1 / std::tan(40 * k), pole_y = K - (K + 40 * k - std::acos(-1.0) / 2);
+    ASSERT_EQ(xy2ll(1e-13, pole_y, lat, lon, b), 6);
+    EXPECT_NEAR(lat, 90, 1e-6);
+    EXPECT_EQ(lon, 10);
+    double x = 0, y = 0;
+    ASSERT_EQ(ll2xy(89.9, 40, x, y, b), 6);
+    ASSERT_EQ(xy2ll(x, y, lat, lon, b), 6);
+    EXPECT_NEAR(lat, 89.9, 1e-9);
+    EXPECT_NEAR(lon, 40, 1e-6);
+}
+
+// The constants that the set-up derives depend on the angles alone: when the
+// fit rescales R, every map position scales with it (the conics' rho0 is
+// the cone radius of the origin in the set-up's kilometres, an offset).
+TEST(projection_set_up, constants_follow_the_rescaled_radius)
+{
+    const char keys[] = "muopbtsgVPLzSy";
+    for (const char* p = keys; *p; ++p) {
+        char key = *p;
+        std::vector<double> params = {30, 10, 20, 40, 15};
+        if (key == 'o') params = {40, -100, 50, -80};
+        if (key == 's') params = {30, 10, 0.994};
+        if (key == 'V' || key == 'P') params = {30, 10, 3000, 45, 40};
+        projection_constants c = set_up(key, earth_radius_km, params);
+        projection_constants scaled = c;
+        scaled.R = c.R * 3.75;
+        for (double lat : {25.0, 35.0})
+            for (double lon : {5.0, 18.0}) {
+                double x = 0, y = 0, xs = 0, ys = 0, lat2 = 0, lon2 = 0;
+                ASSERT_EQ(ll2xy(lat, lon, x, y, c), projection_index(key)) << key;
+                ASSERT_EQ(ll2xy(lat, lon, xs, ys, scaled), projection_index(key)) << key;
+                EXPECT_NEAR(xs, 3.75 * x, 1e-12 * scaled.R) << key;
+                EXPECT_NEAR(ys, 3.75 * y, 1e-12 * scaled.R) << key;
+                ASSERT_EQ(xy2ll(xs, ys, lat2, lon2, scaled), projection_index(key)) << key;
+                // (The Mercator's inverse gives every latitude 1.025e-7 degree south.)
+                EXPECT_NEAR(lat2, lat, 2e-7) << key;
+                EXPECT_NEAR(lon2, lon, 1e-9) << key;
+            }
+    }
+}
