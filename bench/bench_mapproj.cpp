@@ -1,7 +1,7 @@
 // Conversion speed of the map projections, side by side with PROJ's
 // proj_trans_array on the same points: a million points each way per
-// projection. The time shown is ours; the counter vs_proj is PROJ's time
-// over ours in the same run (above 1: ours is faster).
+// projection, over its whole domain. The time shown is ours; the counter
+// vs_proj is PROJ's time over ours in the same run (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -48,21 +48,25 @@ const char* view_name(int index)
     return names[index];
 }
 
-// Points spread over 30 degrees around the view's centre.
-std::vector<std::pair<double, double>> points_around(double lat, double lon)
+// The whole domain of a view centred on longitude lon: a 61 x 61 grid over
+// every latitude and the turn of longitudes around the centre, both poles
+// and the date line at 61 places each, and the edges (a thousandth of a
+// degree from the poles, the fold bounds, the longitudes just inside them);
+// repeated to point_count points.
+std::vector<std::pair<double, double>> domain_points(double lon)
 {
+    std::vector<std::pair<double, double>> domain;
+    for (int i = 0; i <= 60; ++i)
+        for (int j = 0; j <= 60; ++j) domain.emplace_back(-90.0 + 3.0 * i, lon - 180.0 + 6.0 * j);
+    for (int j = 0; j <= 60; ++j) {
+        const double other = -180.0 + 6.0 * j, lat = -90.0 + 3.0 * j;
+        for (double pole : {-90.0, 90.0, -89.999, 89.999}) domain.emplace_back(pole, other);
+        for (double edge : {-180.0, 180.0, lon - 180.0, lon + 180.0, lon - 179.999, lon + 179.999})
+            domain.emplace_back(lat, edge);
+    }
     std::vector<std::pair<double, double>> pts;
     pts.reserve(point_count);
-    uint32_t seed = 12345;
-    for (int64_t i = 0; i < point_count; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double u = (seed >> 8) / 16777216.0 - 0.5;
-        seed = seed * 1664525u + 1013904223u;
-        const double v = (seed >> 8) / 16777216.0 - 0.5;
-        double la = lat + 30.0 * u;
-        if (la > 89.0) la = 89.0;
-        pts.emplace_back(la, lon + 30.0 * v);
-    }
+    while (int64_t(pts.size()) < point_count) pts.push_back(domain[pts.size() % domain.size()]);
     return pts;
 }
 
@@ -169,7 +173,7 @@ void run_side_by_side(benchmark::State& state, bool forward)
     const int index = int(state.range(0));
     set_view(index);
     const view& v = views[index];
-    const auto geo = points_around(v.p.clat, v.p.clon);
+    const auto geo = domain_points(v.p.clon);
     std::vector<std::pair<double, double>> map(geo.size()), out(geo.size());
     columns cols(geo);
     ours_forward(index, cols);

@@ -1,8 +1,6 @@
 // The editor's map display and line plotting.
 #include "lineedit/map_display.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
@@ -57,21 +55,10 @@ bool edge_ends(double x0, double y0, double x1, double y1, int16_t ends[4])
     return true;
 }
 
-// Two doubles at a time, in the baseline processor's vectors.
-
 // The points' latitudes and longitudes as doubles, shifted by (dlat, dlon).
 void to_doubles(const line_point* points, int32_t n, double dlat, double dlon, double* lats, double* lons)
 {
-    static_assert(sizeof(line_point) == 8);
-    const __m128d shift_lat = _mm_set1_pd(dlat), shift_lon = _mm_set1_pd(dlon);
-    int32_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-        const __m128 f = _mm_loadu_ps(&points[k].lat);  // lat, lon, lat, lon
-        const __m128d first = _mm_cvtps_pd(f), second = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-        _mm_storeu_pd(lats + k, _mm_add_pd(_mm_unpacklo_pd(first, second), shift_lat));
-        _mm_storeu_pd(lons + k, _mm_add_pd(_mm_unpackhi_pd(first, second), shift_lon));
-    }
-    for (; k < n; ++k) {
+    for (int32_t k = 0; k < n; ++k) {
         lats[k] = double(points[k].lat) + dlat;
         lons[k] = double(points[k].lon) + dlon;
     }
@@ -80,15 +67,8 @@ void to_doubles(const line_point* points, int32_t n, double dlat, double dlon, d
 // Whether every one of n projected points is near the screen.
 bool all_near(const double* xs, const double* ys, int32_t n)
 {
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)), limit = _mm_set1_pd(near_limit);
-    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-    int32_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-        const __m128d x = _mm_and_pd(_mm_loadu_pd(xs + k), magnitude), y = _mm_and_pd(_mm_loadu_pd(ys + k), magnitude);
-        all = _mm_and_pd(all, _mm_and_pd(_mm_cmple_pd(x, limit), _mm_cmple_pd(y, limit)));  // false for NaN
-    }
-    bool near = _mm_movemask_pd(all) == 3;
-    for (; k < n; ++k) near &= std::fabs(xs[k]) <= near_limit && std::fabs(ys[k]) <= near_limit;
+    bool near = true;
+    for (int32_t k = 0; k < n; ++k) near &= std::fabs(xs[k]) <= near_limit && std::fabs(ys[k]) <= near_limit;
     return near;
 }
 
@@ -96,13 +76,7 @@ bool all_near(const double* xs, const double* ys, int32_t n)
 // to_pixel does.
 void near_pixels(const double* xs, const double* ys, int32_t n, int16_t* xy)
 {
-    int32_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-        const __m128i ix = _mm_cvttpd_epi32(_mm_loadu_pd(xs + k)), iy = _mm_cvttpd_epi32(_mm_loadu_pd(ys + k));
-        const __m128i pairs = _mm_unpacklo_epi32(ix, iy);  // x, y, x, y
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(xy + 2 * k), _mm_packs_epi32(pairs, pairs));
-    }
-    for (; k < n; ++k) {
+    for (int32_t k = 0; k < n; ++k) {
         xy[2 * k] = int16_t(xs[k]);
         xy[2 * k + 1] = int16_t(ys[k]);
     }

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "mapproj/console_input.h"
-#include "pc/fast_math.h"
 #include "mapproj/mapproj.h"
 #include "pc/vpc.h"
 
@@ -30,33 +29,11 @@ constexpr int max_updates = 101;
 // How many units of the last place of q's terms still count as the pole.
 constexpr double pole_ulps = 4.0;
 
-// The authalic-latitude function q of an angle whose sine is s.
-double q_of(double s, double e, double e2)
+// The authalic-latitude function q of an angle whose sine is s, on the
+// ellipsoid of r.
+double q_of(double s, const albers_record& r)
 {
-    if (e < 1e-12) return 2.0 * s;  // the sphere's limit
-    return (1.0 - e2) * (s / (1.0 - e2 * s * s) - std::log((1.0 - e * s) / (1.0 + e * s)) / (2.0 * e));
-}
-
-// atanh(u) / u for u^2 = v <= 0.0071: its series to v^7 (the first omitted
-// term is below 4e-19), evaluated in pairs to keep the dependent chain short.
-double atanh_ratio(double v)
-{
-    const double v2 = v * v;
-    const double v4 = v2 * v2;
-    return ((1.0 + v * (1.0 / 3.0)) + v2 * (0.2 + v * (1.0 / 7.0))) +
-           v4 * (((1.0 / 9.0) + v * (1.0 / 11.0)) + v2 * ((1.0 / 13.0) + v * (1.0 / 15.0)));
-}
-
-// Largest eccentricity whose q the series above gives.
-constexpr double series_e = 0.084;
-
-// q as above, by the series where e is small enough (every ellipsoid of the
-// table): -ln((1 - e s) / (1 + e s)) / 2e = s atanh(e s) / (e s).
-double q_fast(double s, double e, double e2)
-{
-    if (e < 1e-12 || e > series_e) return q_of(s, e, e2);
-    const double v = e2 * s * s;
-    return (1.0 - e2) * s * (1.0 / (1.0 - v) + atanh_ratio(v));
+    return r.one_minus_e2 * (s / (1.0 - r.e2 * s * s) - std::log((1.0 - r.e * s) / (1.0 + r.e * s)) / r.two_e);
 }
 
 double m_of(double phi, double e2)
@@ -81,9 +58,11 @@ void albers_setup(int16_t row, double lat0, double lat1, double lat2, double lon
     r.a = a;
     r.e2 = 1.0 - b * b / (a * a);
     r.e = std::sqrt(r.e2);
-    const double q0 = q_of(std::sin(r.lat0), r.e, r.e2);
-    const double q1 = q_of(std::sin(r.lat1), r.e, r.e2);
-    const double q2 = q_of(std::sin(r.lat2), r.e, r.e2);
+    r.one_minus_e2 = 1.0 - r.e2;
+    r.two_e = 2.0 * r.e;
+    const double q0 = q_of(std::sin(r.lat0), r);
+    const double q1 = q_of(std::sin(r.lat1), r);
+    const double q2 = q_of(std::sin(r.lat2), r);
     const double m1 = m_of(r.lat1, r.e2);
     const double m2 = m_of(r.lat2, r.e2);
     double n = r.lat1 == r.lat2 ? std::sin(r.lat1) : (m1 * m1 - m2 * m2) / (q2 - q1);
@@ -94,7 +73,9 @@ void albers_setup(int16_t row, double lat0, double lat1, double lat2, double lon
     r.C = m1 * m1 + n * q1;
     r.rho0 = a * std::sqrt(std::fmax(0.0, r.C - n * q0)) / n;
     r.qp = 1.0 - (1.0 - r.e2) / (2.0 * r.e) * std::log((1.0 - r.e) / (1.0 + r.e));
-    const double fields[] = {r.lat0, r.lat1, r.lat2, r.lon0, r.e2, r.e, r.n, r.C, r.rho0, r.qp};
+    r.cone_sign = n < 0 ? -1.0 : 1.0;
+    r.pole_slack = pole_ulps * std::numeric_limits<double>::epsilon() / std::fabs(n);
+    const double fields[] = {r.lat0, r.lat1, r.lat2, r.lon0, r.e2, r.e, r.n, r.C, r.rho0, r.qp, r.pole_slack};
     for (double v : fields)
         if (!std::isfinite(v)) return;
     albers_constants = r;
@@ -105,14 +86,11 @@ int16_t albers_ll2xy(double* x, double* y, double lat, double lon)
     const albers_record& r = albers_constants;
     if (r.a == 0) return albers_not_set;
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90.0 || lat < -90.0) return albers_refused;
-    const double phi = lat * map_deg_to_rad;
-    const double q = q_fast(fast_math::fast_sin(phi), r.e, r.e2);
+    const double q = q_of(std::sin(lat * map_deg_to_rad), r);
     const double rho = r.a * std::sqrt(std::fmax(0.0, r.C - r.n * q)) / r.n;
     const double theta = r.n * (lon * map_deg_to_rad - r.lon0);
-    double st, ct;
-    fast_math::fast_sincos(theta, st, ct);
-    const double px = rho * st;
-    const double py = r.rho0 - rho * ct;
+    const double px = rho * std::sin(theta);
+    const double py = r.rho0 - rho * std::cos(theta);
     if (!std::isfinite(px) || !std::isfinite(py)) return albers_refused;
     *x = px;
     *y = py;
@@ -125,47 +103,38 @@ int16_t albers_xy2ll(double x, double y, double* lat, double* lon)
     if (r.a == 0) return albers_not_set;
     if (!std::isfinite(x) || !std::isfinite(y)) return albers_refused;
     const double d = r.rho0 - y;
-    const double k = r.n < 0 ? -1.0 : 1.0;
-    const double theta = fast_math::fast_atan2(k * x, k * d);
+    const double theta = std::atan2(r.cone_sign * x, r.cone_sign * d);
     const double rho = std::sqrt(x * x + d * d);
     const double rn = rho * r.n / r.a;
     const double q = (r.C - rn * rn) / r.n;
     if (!std::isfinite(q) || q > 2.0 || q < -2.0) return albers_refused;
-    double phi = fast_math::fast_asin(q / 2.0);
     // q carries the rounding of its two terms, C / n and (rho n / a)^2 / n:
     // within a few units of their last place of the pole value it is the
     // pole (the image of a pole lands a hair either side of it).
-    const double slack =
-        pole_ulps * std::numeric_limits<double>::epsilon() * (std::fabs(r.C) + rn * rn) / std::fabs(r.n);
+    const double slack = (std::fabs(r.C) + rn * rn) * r.pole_slack;
     if (q < -r.qp - slack || q > r.qp + slack) return albers_refused;
+    double phi;
     if (q >= r.qp - slack) {
         phi = pole_rad;
     } else if (q <= -r.qp + slack) {
         phi = -pole_rad;
     } else {
-        const bool series = r.e >= 1e-12 && r.e <= series_e;
-        const double qe = q / (1.0 - r.e2);
-        // The first update starts from the sine q / 2 and its cosine.
-        double s = q / 2.0, c = std::sqrt((1.0 - s) * (1.0 + s));
+        const double qe = q / r.one_minus_e2;
+        phi = std::asin(q / 2.0);
         for (int i = 0; i < max_updates; ++i) {
-            if (i > 0) fast_math::fast_sincos(phi, s, c);
+            const double s = std::sin(phi);
+            const double c = std::cos(phi);
             if (c == 0) break;
-            const double v = r.e2 * s * s;
-            const double w = 1.0 - v;
-            // w^2 / 2c (q / (1 - e^2) - s / w + ln((1 - e s) / (1 + e s)) / 2e),
-            // the logarithm by the series of q_fast.
+            const double w = 1.0 - r.e2 * s * s;
             const double next =
-                series ? phi + (w * w * (qe - s * atanh_ratio(v)) - w * s) / (2.0 * c)
-                       : phi + w * w / (2.0 * c) *
-                                   (qe - s / w + std::log((1.0 - r.e * s) / (1.0 + r.e * s)) / (2.0 * r.e));
+                phi + w * w / (2.0 * c) * (qe - s / w + std::log((1.0 - r.e * s) / (1.0 + r.e * s)) / r.two_e);
             if (!std::isfinite(next)) break;
             const double change = next - phi;
             phi = next;
             if (change * change <= converge_sq) break;
         }
         // Right at a pole the update can overshoot; the latitude stays on the sphere.
-        if (phi > pole_rad) phi = pole_rad;
-        if (phi < -pole_rad) phi = -pole_rad;
+        phi = std::fmin(std::fmax(phi, -pole_rad), pole_rad);
     }
     const double lam = theta / r.n + r.lon0;
     if (!std::isfinite(lam)) return albers_refused;

@@ -51,6 +51,24 @@ inline constexpr int16_t map_bad_params = -4;
 
 // ---------------------------------------------------------------- the record
 
+// What the conversions take from a set-up besides the record's own fields:
+// values that depend only on those fields, worked out once by the set-up
+// (set_map_control, enter_projection) so that no conversion works them out
+// again. Hosts do not read them.
+struct control_terms {
+    double sign = 0;          // 's': +1 at the north pole, -1 at the south; 'l', 'a': -1 when clat < 0, else +1
+    double tan_per_lat = 0;   // 's': the latitude's factor in the tangent's angle, -0.008726646255 north, + south
+    double y_per_log = 0;     // 'm': scale x -57.29577954572424, pixels per unit of ln tan
+    double radius = 0;        // 'l': F x scale
+    double cone_per_deg = 0;  // 'l', 'a': n x 0.01745329251, cone angle per degree of longitude
+    double deg_per_cone = 0;  // 'l', 'a': 57.29577954572424 / n
+    double inv_n = 0;         // 'l': 1 / n
+    double two_n = 0;         // 'a': 2 n
+    double cone_sign = 0;     // 'l', 'a': -1 when n < 0, else +1
+    double sector = 0;        // 'l', 'a': the cone's half sector |n| x 3.14159265358979, with 1e-12 to spare
+    double pole_slack = 0;    // 'a': 4 units of the last place over |2 n|, times |C| + r^2 the pole's band
+};
+
 // The current window projection. All zero at program start (type 0: unset).
 struct control {
     char type = 0;               // projection letter of map_type_table; 0 while unset
@@ -58,19 +76,20 @@ struct control {
     const char* name = nullptr;  // that row's name
     double clat = 0;             // image centre, degrees
     double clon = 0;
-    double pixsize = 0;  // pixel size in km
-    double scale = 0;    // 's': 6367.4 x 1.8670702 / pixsize; 'l','a': radius in pixels;
-                         // 'p','m','S': pixels per degree
-    double scale2 = 0;   // 'p': pixels per degree of longitude
-    double lon0 = 0;     // central meridian, degrees
-    double x0 = 0;       // subtracted from the projected x to give the window column
-    double y0 = 0;       // subtracted from the projected y to give the window row
-    double F = 0;        // 'l': cone constant F
-    double n = 0;        // 'l', 'a': cone constant n
-    double rho0 = 0;     // 'l', 'a': radius of the centre parallel, km
-    double C = 0;        // 'a': constant C
-    double lat1 = 0;     // 's': +-90; 'p': clat; 'l': standard parallel; 'a': first parallel; 'm': 0
-    double lat2 = 0;     // 'a': second standard parallel
+    double pixsize = 0;   // pixel size in km
+    double scale = 0;     // 's': 6367.4 x 1.8670702 / pixsize; 'l','a': radius in pixels;
+                          // 'p','m','S': pixels per degree
+    double scale2 = 0;    // 'p': pixels per degree of longitude
+    double lon0 = 0;      // central meridian, degrees
+    double x0 = 0;        // subtracted from the projected x to give the window column
+    double y0 = 0;        // subtracted from the projected y to give the window row
+    double F = 0;         // 'l': cone constant F
+    double n = 0;         // 'l', 'a': cone constant n
+    double rho0 = 0;      // 'l', 'a': radius of the centre parallel, km
+    double C = 0;         // 'a': constant C
+    double lat1 = 0;      // 's': +-90; 'p': clat; 'l': standard parallel; 'a': first parallel; 'm': 0
+    double lat2 = 0;      // 'a': second standard parallel
+    control_terms terms;  // derived from the fields above by the same set-up
 };
 extern control cc;
 
@@ -175,6 +194,11 @@ struct albers_record {
     double C = 0;
     double rho0 = 0;  // m
     double qp = 0;    // q at the pole
+    // Derived from the above by the same set-up for the conversions.
+    double one_minus_e2 = 0;  // 1 - e^2
+    double two_e = 0;         // 2 e
+    double cone_sign = 0;     // -1 when n < 0, else +1
+    double pole_slack = 0;    // 4 units of the last place over |n|, times |C| + (rho n / a)^2 the pole's band
 };
 extern albers_record albers_constants;
 

@@ -524,6 +524,101 @@ TEST_F(projection, no_conversion_hands_back_a_value_that_is_not_finite)
     }
 }
 
+// Each special case of a projection is one branch of its formula; the
+// points on either side of it.
+TEST_F(projection, special_cases_hold_on_each_side_of_their_branch)
+{
+    // The held quarter turn takes the polar tangent to 0 at 89.9999927
+    // degrees: nearer the pole every point is the pole's pixel, farther off
+    // a pixel of its own; the inverse gives 90 only at the pole's pixel.
+    for (double pole : {90.0, -90.0}) {
+        SCOPED_TRACE(pole);
+        setup_or_fail('s', {1.0, pole / 2, 0.0, 0.0, 0, 0});
+        const double h = pole / 90.0;
+        double px = 0, py = 0, x = 0, y = 0, lat = 0, lon = 0;
+        ASSERT_EQ(cc_ll2xy(&px, &py, pole, 0.0), map_ok);
+        ASSERT_EQ(cc_ll2xy(&x, &y, h * 89.999995, 30.0), map_ok);
+        EXPECT_EQ(x, px);
+        EXPECT_EQ(y, py);
+        ASSERT_EQ(cc_ll2xy(&x, &y, h * 89.99999, 30.0), map_ok);
+        EXPECT_GT(std::hypot(x - px, y - py), 1e-4);
+        ASSERT_EQ(cc_xy2ll(px, py, &lat, &lon), map_ok);
+        EXPECT_EQ(lat, pole);
+        ASSERT_EQ(cc_xy2ll(px + 0.5, py, &lat, &lon), map_ok);
+        EXPECT_LT(std::fabs(lat), 90.0);
+        EXPECT_GT(std::fabs(lat), 89.99);
+    }
+
+    // Mercator and the apex side of the conformal cone: the tangent reaches
+    // 0 within 7.3e-6 degrees of the pole, where the point has no image.
+    struct edge_case {
+        char type;
+        map_params p;
+        double lat;
+        int16_t code;
+    };
+    const std::vector<edge_case> edges = {
+        {'m', {1.0, 0, 0, 0, 0, 0}, -89.999995, map_outside},  {'m', {1.0, 0, 0, 0, 0, 0}, -89.99999, map_ok},
+        {'l', {1.0, 45, 0, 0, 0, 0}, -89.999995, map_outside}, {'l', {1.0, 45, 0, 0, 0, 0}, -89.9999, map_ok},
+        {'l', {1.0, -45, 0, 0, 0, 0}, 89.999995, map_outside}, {'l', {1.0, -45, 0, 0, 0, 0}, 89.9999, map_ok},
+    };
+    for (const edge_case& e : edges) {
+        SCOPED_TRACE(testing::Message() << e.type << " " << e.p.clat << " " << e.lat);
+        setup_or_fail(e.type, e.p);
+        double x = 0, y = 0;
+        EXPECT_EQ(cc_ll2xy(&x, &y, e.lat, 10.0), e.code);
+        if (e.code == map_ok) {
+            double lat = 0, lon = 0;
+            ASSERT_EQ(cc_xy2ll(x, y, &lat, &lon), map_ok);
+            EXPECT_NEAR(lat, e.lat, 1e-6);
+        }
+    }
+
+    // A cone's sector ends n x 180 degrees of longitude either side of its
+    // central meridian; the Albers pole of the cone's own hemisphere is a
+    // circle about the apex, inside which no point lies.
+    for (char type : {'l', 'a'}) {
+        SCOPED_TRACE(type);
+        setup_or_fail(type, {1.0, 40.0, 0.0, 0.0, 30.0, 50.0});
+        // The window position of radius rho and cone angle th.
+        const auto at = [](double rho, double th, double& x, double& y) {
+            x = rho * std::sin(th) - cc.x0;
+            y = rho * std::cos(th) - cc.rho0 - cc.y0;
+        };
+        const double end = cc.n * pi;
+        double x = 0, y = 0, lat = 0, lon = 0;
+        at(5000.0, end - 1e-6, x, y);
+        EXPECT_EQ(cc_xy2ll(x, y, &lat, &lon), map_ok);
+        EXPECT_NEAR(lon, 180.0, 1e-3);
+        at(5000.0, end + 1e-6, x, y);
+        EXPECT_EQ(cc_xy2ll(x, y, &lat, &lon), map_outside);
+        if (type == 'a') {
+            const double pole_rho = std::sqrt(cc.C - 2.0 * cc.n) / cc.n * cc.scale;
+            at(pole_rho * (1 + 1e-12), 0.3, x, y);
+            EXPECT_EQ(cc_xy2ll(x, y, &lat, &lon), map_ok);
+            EXPECT_NEAR(lat, 90.0, 1e-3);
+            at(pole_rho * (1 - 1e-6), 0.3, x, y);
+            EXPECT_EQ(cc_xy2ll(x, y, &lat, &lon), map_outside);
+            EXPECT_EQ(lat, 90.0);
+        }
+    }
+
+    // The sinusoid's outline: inside at its back meridian, refused beyond it,
+    // and at the pole only its centre line; a position no quotient can reach
+    // is refused too.
+    setup_or_fail('S', {1.0, 0.0, 0.0, 0.0, 0, 0});
+    double x = 0, y = 0, lat = 0, lon = 0;
+    ASSERT_EQ(cc_ll2xy(&x, &y, 30.0, 179.9999), map_ok);
+    EXPECT_EQ(cc_xy2ll(x, y, &lat, &lon), map_ok);
+    EXPECT_EQ(cc_xy2ll(x + 0.01, y, &lat, &lon), map_outside);
+    const double pole_y = 240.0 - 90.0 * cc.scale;
+    EXPECT_EQ(cc_xy2ll(320.0, pole_y, &lat, &lon), map_ok);
+    EXPECT_EQ(lat, 90.0);
+    EXPECT_EQ(cc_xy2ll(321.0, pole_y, &lat, &lon), map_outside);
+    EXPECT_EQ(cc_xy2ll(1e308, pole_y, &lat, &lon), map_outside);
+    EXPECT_TRUE(std::isfinite(lon));
+}
+
 TEST_F(projection, a_sweep_of_every_pixel_and_point_stays_finite)
 {
     for (const setup_case& sc : cases) {
