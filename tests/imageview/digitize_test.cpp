@@ -2,7 +2,9 @@
 // the digitizing file both ways, scripted runs of the command, and the line
 // editor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -318,7 +320,8 @@ TEST_F(digitize, empty_entries_and_zoom_return_without_saving)
 // Control points and a deletion are changes: the rewrite question comes;
 // 'y' rewrites the digitizing file, any other key writes the whole updated
 // file to tarnu.xyc and leaves the original alone. Every control point goes
-// before the star, also one entered after an empty entry closed the header.
+// before the star, in the order entered, also those entered after an empty
+// entry closed the header.
 TEST_F(digitize, control_points_and_deletions_are_written)
 {
     const std::string point1 = pick(200, 401) + close_pick(200, 401) + answer("45.25") + answer("-122.5");
@@ -343,6 +346,9 @@ TEST_F(digitize, control_points_and_deletions_are_written)
          "45.25 -122.5\n 200.0000  401.0000\n*300\n", "45.25 -122.5\n 200.0000  401.0000\n"},
         {"points around a closing entry, y", "", empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2, 'y',
          "survey.xyc", two_points + "*300\n", two_points + "*\n"},
+        {"two points after a closing entry, y", "",
+         menu(1) + answer("7") + close_pick(10, 10) + menu(1) + point1 + menu(1) + point2, 'y', "survey.xyc",
+         two_points + "*300\n", two_points + "*\n"},
         {"points around a closing entry, n", loaded, empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
          'n', "tarnu.xyc", two_points + "*300\n    3\n  10.0000   10.0000    50.0000   10.0000//\n",
          two_points + "*\n"},
@@ -460,6 +466,30 @@ TEST_F(digitize, discarded_edit_keeps_the_fetched_line)
     EXPECT_TRUE(run.used_up());
     EXPECT_EQ(c_file("tarnu.xyd"), record(3, {{10, 10}, {50, 10}}));
     EXPECT_EQ(read_pixel(0, 30, 10), 3);
+}
+
+// A fetched line is marked deleted in the segment file at once, before any
+// later write: a run that ends while the line is being edited holds the
+// mark when the file is read from outside before the run's streams are
+// flushed at its end.
+TEST_F(digitize, deletion_reaches_the_work_file_at_once)
+{
+    write_file(drives.c / "survey.xyc", "*\n 3\n 10 10  50 10//\n");
+    static std::string segment_file;
+    segment_file = (drives.c / "tarnu.xyd").string();
+    constexpr int marked = 10, not_marked = 11;
+    EXPECT_EXIT(
+        {
+            // Taken at the end of the run, before the streams are flushed.
+            std::atexit([] {
+                const std::string bytes = read_file(segment_file);
+                ::_exit(bytes.size() > 2 && bytes.substr(0, 2) == std::string("\xFD\xFF", 2) ? marked : not_marked);
+            });
+            // Get Line picks the line; the script ends in its editor.
+            scripted run(answer("survey") + menu(2) + pick(48, 10));
+            digitize_lines();
+        },
+        ::testing::ExitedWithCode(marked), "");
 }
 
 TEST_F(digitize, point_commands)
