@@ -4,7 +4,9 @@
 // the next read.
 #include "lineedit/control_file.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,12 +97,8 @@ void copy_field(char (&field)[N], const std::string& s)
     std::snprintf(field, N, "%s", s.c_str());
 }
 
-int16_t clamp16(long v)
-{
-    if (v > 32767) return 32767;
-    if (v < -32768) return -32768;
-    return int16_t(v);
-}
+// The int16 nearest to v.
+int16_t saturate16(long v) { return int16_t(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
 
 const struct {
     const char* word;
@@ -265,9 +263,9 @@ int16_t read_control(const char* path)
         ts.next(sep);
         long r, g, b;
         if (!ts.read_int(r) || !ts.read_int(g) || !ts.read_int(b)) break;
-        c.red = clamp16(r);
-        c.green = clamp16(g);
-        c.blue = clamp16(b);
+        c.red = saturate16(r);
+        c.green = saturate16(g);
+        c.blue = saturate16(b);
     }
 
     // Keyword colours.
