@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-using namespace convert_test;
+using namespace test_support;
 
 namespace {
 
@@ -96,7 +97,7 @@ constexpr int run_failed = 1;
 
 run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0)
 {
-    run_result r = run_program(MORVANE_PATH, args, dir.path);
+    run_result r = run_in_terminal(MORVANE_PATH, args, dir.path);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, status) << r.output;
     return r;
@@ -300,7 +301,7 @@ TEST(morvane, image_library_reads_the_same_picture)
 TEST(morvane, the_sample_in_the_colours_tarnu_shows)
 {
     scratch_dir dir;
-    const run_result made = test_support::run_program(SAMPLE_SCRIPT, {dir.path.string()});
+    const run_result made = run_program(SAMPLE_SCRIPT, {dir.path.string()});
     if (made.status == 127) GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(made.status, 0) << made.output;
     morvane(dir, {"sample"});
@@ -311,11 +312,11 @@ TEST(morvane, the_sample_in_the_colours_tarnu_shows)
     std::string steps = "dump shown.txt\nkey Esc\n";
     for (int i = 0; i < 5; ++i) steps += "key Right\n";  // Quit, the last title of the menu bar
     write_file(dir / "steps.txt", steps + "key Enter\n");
-    test_support::run_options o;
+    run_options o;
     o.dir = dir.path;
     o.clear_vpc = true;
     o.env = {"VPC_SCRIPT=steps.txt", "VPC_MOUSE=off"};
-    const run_result shown = test_support::run_program(TARNU_PATH, {"/O", "sample.lbl"}, o);
+    const run_result shown = run_program(TARNU_PATH, {"/O", "sample.lbl"}, o);
     ASSERT_EQ(shown.status, 0) << shown.output;
     const std::string dump = read_file(dir / "shown.txt");
     const size_t at = dump.find("\ndac\n");

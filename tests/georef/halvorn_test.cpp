@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "georef/fit.h"
 #include "georef/projection.h"
+#include "tests/support/format.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
@@ -30,16 +30,7 @@ constexpr double k = deg_to_rad;
 using test_support::read_file;
 using test_support::write_file;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
+using test_support::format;
 
 struct run_result {
     int status = -1;
@@ -64,12 +55,7 @@ protected:
         std::vector<std::string> argv;
         std::istringstream words(args);
         for (std::string w; words >> w;) argv.push_back(w);
-        test_support::run_options o;
-        o.dir = dir;
-        o.input = answers;
-        o.env = {"VPC_SCRIPT", "VPC_DISPLAY=terminal"};
-        o.timeout_ms = 60000;
-        const test_support::run_result rr = test_support::run_program(HALVORN_PATH, argv, o);
+        const test_support::run_result rr = test_support::run_in_terminal(HALVORN_PATH, argv, dir, answers, 60000);
         return {rr.status, rr.output};
     }
 };

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "imageview_fixture.h"
+#include "script_steps.h"
+#include "tests/support/format.h"
 
 namespace {
 
@@ -31,20 +33,9 @@ double mercator(double lat) { return std::log(std::tan(M_PI / 4 + lat * rad / 2)
 double lat_of(double Y) { return (2 * std::atan(std::exp(mercator(lat0) - Y / pixels_per_radian)) - M_PI / 2) / rad; }
 double lon_of(double X) { return lon0 + X / pixels_per_radian / rad; }
 
-std::string format(const char* f, double a, double b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
+using test_support::format;
 
-// Script steps; the mouse counts four units a pixel except in the menu bar.
-std::string at(int x, int y) { return "mouse " + std::to_string(x * 4) + " " + std::to_string(y * 4) + "\n"; }
-std::string bar_at(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
-std::string menu(int i) { return bar_at(80 * i + 40, 5) + bar_at(80 * i + 40, 5) + "click left\n"; }
-std::string pick(int x, int y) { return at(x, y) + "click left\n"; }
-std::string close_pick(int x, int y) { return at(x, y) + "key Esc\n" + at(x, y); }
-std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n"; }
+using namespace script_steps;
 
 int run(const std::string& command)
 {
@@ -85,17 +76,17 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn)
     std::string xyc;
     bool first = true;
     for (const auto& p : points) {
-        const std::string lat = format("%.6f", lat_of(p[1]), 0), lon = format("%.6f", lon_of(p[0]), 0);
+        const std::string lat = format("%.6f", lat_of(p[1])), lon = format("%.6f", lon_of(p[0]));
         if (!first) steps += menu(1);
         first = false;
         steps += pick(p[0], p[1]) + close_pick(p[0], p[1]) + answer(lat) + answer(lon);
-        xyc += lat + " " + lon + "\n" + format("%9.4lf %9.4lf", p[0], p[1]) + "\n";
+        xyc += lat + " " + lon + "\n" + format("%9.4lf %9.4lf", double(p[0]), double(p[1])) + "\n";
     }
     steps += menu(1);
     for (const auto& p : line) steps += pick(p[0], p[1]);
     steps += close_pick(160, 60) + menu(0) + menu(6) + "key y\n";
-    xyc += "*300\n    7\n" + format("%9.4lf %9.4lf", 40, 40) + "  " + format("%9.4lf %9.4lf", 80, 50) + "  " +
-           format("%9.4lf %9.4lf", 120, 45) + "\n" + format("%9.4lf %9.4lf", 160, 60) + "//\n";
+    xyc += "*300\n    7\n" + format("%9.4lf %9.4lf", 40.0, 40.0) + "  " + format("%9.4lf %9.4lf", 80.0, 50.0) + "  " +
+           format("%9.4lf %9.4lf", 120.0, 45.0) + "\n" + format("%9.4lf %9.4lf", 160.0, 60.0) + "//\n";
     write_file(s.path / "steps.txt", steps);
 
     const std::string in_dir = "cd '" + s.path.string() + "' && timeout 60 env -i ";

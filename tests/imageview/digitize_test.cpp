@@ -12,6 +12,7 @@
 
 #include "imageview/digitize.h"
 #include "imageview/digitize_edit.h"
+#include "script_steps.h"
 #include "view_fixture.h"
 
 namespace {
@@ -20,20 +21,7 @@ using namespace view_test;
 using imageview_test::read_file;
 using imageview_test::write_file;
 
-// ---------------------------------------------------------------- script steps
-// The mouse driver counts four units a pixel (mouse divisor 4), except in
-// the menu bar, which counts pixels while it runs.
-
-std::string at(int x, int y) { return "mouse " + std::to_string(x * 4) + " " + std::to_string(y * 4) + "\n"; }
-std::string bar_at(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
-// A menu bar title: its first poll (the release count) comes before the bar
-// puts the pointer back, so the move is given twice.
-std::string menu(int i) { return bar_at(80 * i + 40, 5) + bar_at(80 * i + 40, 5) + "click left\n"; }
-std::string sub(int i, int j) { return menu(i) + bar_at(80 * i + 40, 16 + 16 * j + 8) + "click left\n"; }
-std::string pick(int x, int y) { return at(x, y) + "click left\n"; }
-// A pick closed with Esc; the release wait after it polls once more.
-std::string close_pick(int x, int y) { return at(x, y) + "key Esc\n" + at(x, y); }
-std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n"; }
+using namespace script_steps;
 
 // ---------------------------------------------------------------- records
 
