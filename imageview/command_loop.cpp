@@ -1,6 +1,8 @@
 // The command loop on one shown image.
 #include "imageview/command_loop.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,11 +51,8 @@ constexpr int dump_name_limit = 10000;  // numbers tried for a dump name
 // 2 or 3; anything else is taken as 2 so that no step divides by zero.
 int16_t loop_divisor() { return text_divisor >= 2 ? text_divisor : int16_t(2); }
 
-int16_t clamp16(int32_t v, int32_t lo, int32_t hi)
-{
-    if (hi < lo) hi = lo;
-    return int16_t(v < lo ? lo : (v > hi ? hi : v));
-}
+// v held within lo to hi (hi below lo counts as lo), as an int16.
+int16_t held_within(int32_t v, int32_t lo, int32_t hi) { return int16_t(std::clamp(v, lo, std::max(lo, hi))); }
 
 // A label in a filled box, what lies under it saved in the row buffer.
 void show_label(const char* text, int16_t x, int16_t y, int16_t w, int16_t h, int16_t tx, int16_t ty, int16_t d)
@@ -88,10 +87,10 @@ command_loop_values start_loop_values(int16_t slot)
     // range wider than the screen gives a box held on the screen.
     const int32_t gw = 45 / (td + 1) + range / (td - 1);
     const int32_t gh = 128 / (td - 1) + 30 / (td + 1) + 4;
-    v.graph_w = clamp16(gw, 1, w - 2);
-    v.graph_h = clamp16(gh, 1, h - 2);
-    v.graph_x = clamp16(w - 1 - v.graph_w, 0, w - 1);
-    v.graph_y = clamp16(h - 1 - v.graph_h, 0, h - 1);
+    v.graph_w = held_within(gw, 1, w - 2);
+    v.graph_h = held_within(gh, 1, h - 2);
+    v.graph_x = held_within(w - 1 - v.graph_w, 0, w - 1);
+    v.graph_y = held_within(h - 1 - v.graph_h, 0, h - 1);
     v.area_x = v.area_y = v.area_w = v.area_h = int16_t(h / 6);
     return v;
 }
@@ -110,8 +109,8 @@ void draw_caption(int16_t slot)
         char line[name_field];
         std::memcpy(line, c.caption_lines[k], name_field);
         line[name_field - 1] = 0;
-        graph_text(c.caption_colour, clamp16(x, -32768, 32767), clamp16(y0 + k * line_step, -32768, 32767), line, s,
-                   graph_font);
+        graph_text(c.caption_colour, held_within(x, INT16_MIN, INT16_MAX),
+                   held_within(y0 + k * line_step, INT16_MIN, INT16_MAX), line, s, graph_font);
     }
 }
 

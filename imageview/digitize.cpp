@@ -351,7 +351,8 @@ void get_line(digitize_run& run)
     }
 }
 
-int16_t clamp16(double v)
+// A pan corner from an image position: 0 to 32767, NaN and negatives 0.
+int16_t pan_corner(double v)
 {
     if (!(v > 0)) return 0;
     if (v >= 32767) return 32767;
@@ -363,8 +364,8 @@ void zoom(bool in)
     const int16_t qx = int16_t(in ? screen_width / 4 : -(screen_width / 4));
     const int16_t qy = int16_t(in ? screen_height / 4 : -(screen_height / 4));
     const double X = screen_x_to_image(qx), Y = screen_y_to_image(qy);
-    view.pan_x = clamp16(std::trunc(X / view.reduction));
-    view.pan_y = clamp16(std::trunc(Y / view.reduction));
+    view.pan_x = pan_corner(std::trunc(X / view.reduction));
+    view.pan_y = pan_corner(std::trunc(Y / view.reduction));
     const int16_t f = image_fp.factor;
     if (in)
         image_fp.factor = f > -32767 ? int16_t(f - 1) : f;
@@ -383,8 +384,8 @@ void pan(digitize_run& run)
     int16_t x = 0, y = 0;
     pick(run, x, y);
     const double dX = std::trunc(screen_x_to_image(x)) - X0, dY = std::trunc(screen_y_to_image(y)) - Y0;
-    view.pan_x = clamp16(std::trunc(dX / view.reduction + view.pan_x));
-    view.pan_y = clamp16(std::trunc(dY / view.reduction + view.pan_y));
+    view.pan_x = pan_corner(std::trunc(dX / view.reduction + view.pan_x));
+    view.pan_y = pan_corner(std::trunc(dY / view.reduction + view.pan_y));
 }
 
 void quit(digitize_run& run)

@@ -4,10 +4,13 @@
 // the next read.
 #include "lineedit/control_file.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "pc/text_scan.h"
@@ -95,11 +98,16 @@ void copy_field(char (&field)[N], const std::string& s)
     std::snprintf(field, N, "%s", s.c_str());
 }
 
-int16_t clamp16(long v)
+// The int16 nearest to v.
+int16_t saturate16(long v) { return int16_t(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
+
+// The first colour slot of the record whose name equals name without regard
+// to case, or -1.
+int16_t colour_slot(const editor_control& rec, const std::string& name)
 {
-    if (v > 32767) return 32767;
-    if (v < -32768) return -32768;
-    return int16_t(v);
+    for (int16_t i = 0; i < colour_slots; ++i)
+        if (same_word(name, rec.colours[i].name)) return i;
+    return -1;
 }
 
 const struct {
@@ -116,7 +124,7 @@ const struct {
 };
 
 // The symbol section after "begin_names": 0 at "end_names" or the end of the file, else a code.
-int16_t read_symbols(token_stream& ts)
+int16_t read_symbols(token_stream& ts, editor_control& rec)
 {
     std::string name;
     while (ts.next(name)) {
@@ -141,7 +149,7 @@ int16_t read_symbols(token_stream& ts)
             return control_fatal;
         }
         ts.next(colour);
-        int16_t slot = color_index(colour.c_str());
+        int16_t slot = colour_slot(rec, colour);
         if (slot < 0) {
             vpc::con_printf("'%s' %s '%s'\n", sep.c_str(), on.c_str(), colour.c_str());
             return control_bad_colour;
@@ -157,20 +165,20 @@ int16_t read_symbols(token_stream& ts)
             copy_field(s.rows[r], row);
         }
         // The count runs over every symbol section of the file.
-        if (ec.symbol_count >= symbol_max) {
+        if (rec.symbol_count >= symbol_max) {
             vpc::con_printf("Too many symbols\n");
             return control_fatal;
         }
-        ec.symbols[ec.symbol_count++] = s;
+        rec.symbols[rec.symbol_count++] = s;
     }
     return 0;
 }
 
 // The fill section after "fillin_ihs": 0, or control_fatal after its message.
-int16_t read_fill(token_stream& ts, int16_t slot)
+int16_t read_fill(token_stream& ts, editor_control& rec, int16_t slot)
 {
-    ec.fill_kind = 3;
-    ec.fill_group = int16_t(slot - 1);
+    rec.fill_kind = 3;
+    rec.fill_group = int16_t(slot - 1);
     std::string sep;
     ts.next(sep);
     long n = 0;
@@ -185,14 +193,14 @@ int16_t read_fill(token_stream& ts, int16_t slot)
     for (long i = 0; i < n; ++i) {
         std::string name;
         ts.next(name);
-        fill_range& r = ec.fill_ranges[i];
+        fill_range& r = rec.fill_ranges[i];
         copy_field(r.name, name);
         if (!ts.read_float(r.maximum) || !ts.read_float(r.minimum)) {
             vpc::con_printf("Bad max or min in fill group assignment '%s'\n", name.c_str());
             return control_fatal;
         }
     }
-    ec.fill_range_count = int16_t(n);
+    rec.fill_range_count = int16_t(n);
 
     long previous = 0;
     std::string tok;
@@ -214,11 +222,11 @@ int16_t read_fill(token_stream& ts, int16_t slot)
             vpc::con_printf("Fill color index %ld outside 0 to 255\n", index);
             return control_fatal;
         }
-        fill_colour& fc = ec.fills[index];
+        fill_colour& fc = rec.fills[index];
         for (int k = 0; k < 3; ++k) fc.v[k] = v[k];
         copy_field(fc.name, name);
-        if (index > ec.fill_highest) ec.fill_highest = int16_t(index);
-        if (ec.fill_order_count < fill_colour_max) ec.fill_order[++ec.fill_order_count] = int16_t(index);
+        if (index > rec.fill_highest) rec.fill_highest = int16_t(index);
+        if (rec.fill_order_count < fill_colour_max) rec.fill_order[++rec.fill_order_count] = int16_t(index);
         previous = index;
     }
     return 0;
@@ -226,29 +234,25 @@ int16_t read_fill(token_stream& ts, int16_t slot)
 
 }  // namespace
 
-int16_t color_index(const char* name)
-{
-    std::string n(name);
-    for (int16_t i = 0; i < colour_slots; ++i)
-        if (same_word(n, ec.colours[i].name)) return i;
-    return -1;
-}
+int16_t color_index(const char* name) { return colour_slot(ec, name); }
 
 int16_t read_control(const char* path)
 {
-    ec = editor_control{};
     vpc::dos_file f(path, "rb");
     if (!f) return control_no_file;
+    // Read into a record of its own: ec changes only when the whole file is read.
+    const auto parsed = std::make_unique<editor_control>();
+    editor_control& rec = *parsed;
     token_stream ts(f.get());
     std::string tok;
 
     // Projection letter and start view.
     if (ts.next(tok) && tok.size() == 1 && std::strchr("Salmps", tok[0])) {
-        ec.projection = tok[0];
-        if (!ts.read_float(ec.pixsize) || !ts.read_float(ec.clat) || !ts.read_float(ec.clon) ||
-            !ts.read_float(ec.graticule))
+        rec.projection = tok[0];
+        if (!ts.read_float(rec.pixsize) || !ts.read_float(rec.clat) || !ts.read_float(rec.clon) ||
+            !ts.read_float(rec.graticule))
             return control_bad_view;
-        if (!(ec.pixsize > 0.0f) || ec.clat < -90.0f || ec.clat > 90.0f) return control_bad_view;
+        if (!(rec.pixsize > 0.0f) || rec.clat < -90.0f || rec.clat > 90.0f) return control_bad_view;
     }
 
     // Colours.
@@ -258,16 +262,16 @@ int16_t read_control(const char* path)
     }
     for (int i = 0; i < colour_slots; ++i) {
         if (!ts.next(tok)) break;
-        colour_entry& c = ec.colours[i];
+        colour_entry& c = rec.colours[i];
         copy_field(c.name, tok);
         if (same_word(tok, "end_color")) break;
         std::string sep;
         ts.next(sep);
         long r, g, b;
         if (!ts.read_int(r) || !ts.read_int(g) || !ts.read_int(b)) break;
-        c.red = clamp16(r);
-        c.green = clamp16(g);
-        c.blue = clamp16(b);
+        c.red = saturate16(r);
+        c.green = saturate16(g);
+        c.blue = saturate16(b);
     }
 
     // Keyword colours.
@@ -279,7 +283,7 @@ int16_t read_control(const char* path)
             std::string sep, colour;
             ts.next(sep);
             ts.next(colour);
-            int16_t slot = color_index(colour.c_str());
+            int16_t slot = colour_slot(rec, colour);
             if (slot < 0) {
                 if (k.slot == key_highlight)
                     vpc::con_printf("'%s %s '%s'\n", tok.c_str(), sep.c_str(), colour.c_str());
@@ -287,7 +291,7 @@ int16_t read_control(const char* path)
                     vpc::con_printf("'%s' %s '%s'\n", tok.c_str(), sep.c_str(), colour.c_str());
                 return control_bad_colour;
             }
-            ec.keyword_colour[k.slot] = slot;
+            rec.keyword_colour[k.slot] = slot;
             break;
         }
     }
@@ -296,15 +300,15 @@ int16_t read_control(const char* path)
     int16_t slot = 0;
     while (slot < group_slots) {
         if (!ts.next(tok)) break;
-        vector_group& g = ec.groups[slot];
+        vector_group& g = rec.groups[slot];
         copy_field(g.name, tok);
         if (same_word(tok, "begin_names")) {
-            int16_t r = read_symbols(ts);
+            int16_t r = read_symbols(ts, rec);
             if (r < 0) return r;
             continue;
         }
         if (same_word(tok, "fillin_ihs")) {
-            int16_t r = read_fill(ts, slot);
+            int16_t r = read_fill(ts, rec, slot);
             if (r < 0) return r;
             continue;
         }
@@ -317,8 +321,8 @@ int16_t read_control(const char* path)
         long count = 0;
         if (!ts.read_int(count)) count = 0;
         ts.next(on);
-        std::snprintf(ec.labels[slot].off, sizeof ec.labels[slot].off, "%s OFF", tok.c_str());
-        std::snprintf(ec.labels[slot].on, sizeof ec.labels[slot].on, "%s ON", tok.c_str());
+        std::snprintf(rec.labels[slot].off, sizeof rec.labels[slot].off, "%s OFF", tok.c_str());
+        std::snprintf(rec.labels[slot].on, sizeof rec.labels[slot].on, "%s ON", tok.c_str());
         g.on = same_word(on, "ON") ? 1 : 0;
         if (count <= 0 || count > group_entry_max) {
             vpc::con_printf("Bad M.Ns = %ld\n", count);
@@ -341,7 +345,7 @@ int16_t read_control(const char* path)
                 vpc::con_printf("Group '%s' ends before its %ld line files\n", g.name, count);
                 return control_bad_entry;
             }
-            int16_t c = color_index(colour.c_str());
+            int16_t c = colour_slot(rec, colour);
             if (c < 0) {
                 vpc::con_printf("'%s' %f %f '%s'\n", name.c_str(), double(v.upper), double(v.lower), colour.c_str());
                 return control_bad_colour;
@@ -350,17 +354,18 @@ int16_t read_control(const char* path)
         }
         ++slot;
     }
-    ec.group_count = slot > group_max ? int16_t(group_max) : slot;
+    rec.group_count = slot > group_max ? int16_t(group_max) : slot;
     const char* closing[3] = {"all ON", "all OFF", "exit"};
     for (int i = 0; i < 3; ++i) {
-        group_label& l = ec.labels[ec.group_count + i];
+        group_label& l = rec.labels[rec.group_count + i];
         std::snprintf(l.off, sizeof l.off, "%s", closing[i]);
         std::snprintf(l.on, sizeof l.on, "%s", closing[i]);
     }
 
-    if (ec.projection == 0) {
+    if (rec.projection == 0) {
         vpc::con_printf("No projection letter and start view at the top of control file '%s'\n\n", path);
         return control_no_projection;
     }
+    ec = rec;
     return 1;
 }

@@ -18,9 +18,9 @@ constexpr int16_t control_no_projection = -8;  // no projection letter at the st
 constexpr int16_t control_bad_symbol = -12;    // a symbol row of the wrong length
 constexpr int16_t control_fatal = -13;         // a symbol or fill error: message printed, the run ends
 
-// Reads the control file into ec: 1, or one of the codes above. Messages
-// for codes -4, -5, -7, -8, -12 and -13 are printed here; the caller prints
-// those of -1, -2, -3 and -6.
+// Reads the control file into ec: 1, or one of the codes above, which leave
+// ec as it was. Messages for codes -4, -5, -7, -8, -12 and -13 are printed
+// here; the caller prints those of -1, -2, -3 and -6.
 int16_t read_control(const char* path);
 
 // The first colour slot whose name equals name without regard to case, or -1.

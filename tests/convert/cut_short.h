@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-namespace convert_test {
+namespace test_support {
 
 // What a converter says is left of an output it could not write.
 inline std::string kept(const std::string& name, bool old)
@@ -32,12 +33,10 @@ struct cut_short_run {
 
 inline run_result run_limited(const cut_short_run& c, const fs::path& dir, long long limit, bool die)
 {
-    test_support::run_options o;
-    o.dir = dir;
-    o.env = {"VPC_DISPLAY=terminal", "VPC_SCRIPT"};
+    run_options o = terminal_options(dir);
     o.file_size_limit = limit;
     o.die_at_limit = die;
-    return test_support::run_program(c.program, c.args, o);
+    return run_program(c.program, c.args, o);
 }
 
 // dir holds the run's inputs and nothing else. The run is made once whole;
@@ -96,4 +95,4 @@ inline void expect_cut_short_keeps_old_outputs(const cut_short_run& c, const fs:
     for (size_t i = 0; i < c.outputs.size(); ++i) EXPECT_EQ(read_file(dir / c.outputs[i]), whole[i]) << c.outputs[i];
 }
 
-}  // namespace convert_test
+}  // namespace test_support

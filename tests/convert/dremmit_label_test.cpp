@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "imageview/label.h"
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-using namespace convert_test;
+using namespace test_support;
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(dremmit, description_reads_back)
 {
     scratch_dir dir;
     write_file(dir / "scene.xmp", small_xmp());
-    run_result r = run_program(DREMMIT_PATH, {"scene"}, dir.path);
+    run_result r = run_in_terminal(DREMMIT_PATH, {"scene"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.output;
 
     const label_reader_mode modes[] = {label_reader_mode{}, reduced_label_mode()};

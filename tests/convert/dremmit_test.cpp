@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "tests/convert/cut_short.h"
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-using namespace convert_test;
+using namespace test_support;
 
 namespace {
 
@@ -90,7 +91,7 @@ constexpr int run_failed = 1;
 
 run_result run_dremmit(const std::vector<std::string>& args, const fs::path& dir, int status = 0)
 {
-    run_result r = run_program(DREMMIT_PATH, args, dir);
+    run_result r = run_in_terminal(DREMMIT_PATH, args, dir);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, status) << r.output;
     return r;

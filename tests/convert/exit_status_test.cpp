@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-using namespace convert_test;
+using namespace test_support;
 
 namespace {
 

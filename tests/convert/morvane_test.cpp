@@ -5,13 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/convert/cut_short.h"
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
-using namespace convert_test;
+using namespace test_support;
 
 namespace {
 
@@ -96,7 +98,7 @@ constexpr int run_failed = 1;
 
 run_result morvane(const scratch_dir& dir, const std::vector<std::string>& args, int status = 0)
 {
-    run_result r = run_program(MORVANE_PATH, args, dir.path);
+    run_result r = run_in_terminal(MORVANE_PATH, args, dir.path);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, status) << r.output;
     return r;
@@ -291,6 +293,49 @@ TEST(morvane, image_library_reads_the_same_picture)
             want_g += buf;
         }
     EXPECT_EQ(read_file(dir / "read.out"), want_c + "\n" + want_g + "\n");
+}
+
+// The project's sample (scripts/make_sample) in morvane's Targa has the
+// colours that tarnu shows it in: the Targa's colour map is the colour
+// table that tarnu loads into the video DAC (6 bits a component), entry by
+// entry.
+TEST(morvane, the_sample_in_the_colours_tarnu_shows)
+{
+    scratch_dir dir;
+    const run_result made = run_program(SAMPLE_SCRIPT, {dir.path.string()});
+    if (made.status == 127) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(made.status, 0) << made.output;
+    morvane(dir, {"sample"});
+    const std::string tga = read_file(dir / "sample.tga");
+    ASSERT_GE(tga.size(), 18u + 768u);
+    ASSERT_EQ(tga[1], 1) << "not colour-mapped";
+
+    std::string steps = "dump shown.txt\nkey Esc\n";
+    for (int i = 0; i < 5; ++i) steps += "key Right\n";  // Quit, the last title of the menu bar
+    write_file(dir / "steps.txt", steps + "key Enter\n");
+    run_options o;
+    o.dir = dir.path;
+    o.clear_vpc = true;
+    o.env = {"VPC_SCRIPT=steps.txt", "VPC_MOUSE=off"};
+    const run_result shown = run_program(TARNU_PATH, {"/O", "sample.lbl"}, o);
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    const std::string dump = read_file(dir / "shown.txt");
+    const size_t at = dump.find("\ndac\n");
+    ASSERT_NE(at, std::string::npos) << dump.substr(0, 200);
+
+    std::vector<int> dac, map;
+    std::istringstream rows(dump.substr(at + 5));
+    rows >> std::hex;
+    for (int i = 0; i < 256; ++i) {
+        int index = -1, r = -1, g = -1, b = -1;
+        rows >> index >> r >> g >> b;
+        ASSERT_EQ(index, i);
+        dac.insert(dac.end(), {r, g, b});
+        const auto component = [&](int k) { return uint8_t(tga[18 + 3 * size_t(i) + size_t(k)]) >> 2; };
+        map.insert(map.end(), {component(2), component(1), component(0)});  // stored blue, green, red
+    }
+    EXPECT_EQ(map, dac);
+    EXPECT_NE(dac[0], dac[2]) << "the sample's sea is blue, not grey";
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "tests/convert/cut_short.h"
-#include "tests/convert/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 #include "tests/lineedit/line_fixture.h"
 
-using namespace convert_test;
+using namespace test_support;
 using namespace line_fixture;
 
 namespace {
@@ -24,7 +25,7 @@ constexpr int run_failed = 1;
 
 run_result run_quendle(const std::vector<std::string>& args, const fs::path& dir, int status = 0)
 {
-    run_result r = run_program(QUENDLE_PATH, args, dir);
+    run_result r = run_in_terminal(QUENDLE_PATH, args, dir);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, status) << r.output;
     return r;
@@ -182,7 +183,7 @@ TEST(quendle, one_argument_uses_the_file_chooser)
     write_file(dir / "enter.txt", "key Enter\n");
     write_file(dir / "esc.txt", "key Esc\n");
     const auto chooser_run = [&](const char* script) {
-        run_result r = run_program(
+        run_result r = run_in_terminal(
             "/usr/bin/env",
             {"VPC_DISPLAY=headless", std::string("VPC_SCRIPT=") + (dir / script).string(), QUENDLE_PATH, "x"},
             dir.path);

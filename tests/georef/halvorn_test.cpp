@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "georef/fit.h"
 #include "georef/projection.h"
+#include "tests/support/format.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
@@ -30,16 +30,7 @@ constexpr double k = deg_to_rad;
 using test_support::read_file;
 using test_support::write_file;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
+using test_support::format;
 
 struct run_result {
     int status = -1;
@@ -68,10 +59,7 @@ protected:
         std::vector<std::string> argv;
         std::istringstream words(args);
         for (std::string w; words >> w;) argv.push_back(w);
-        test_support::run_options o;
-        o.dir = dir;
-        o.input = answers;
-        o.env = {"VPC_SCRIPT", "VPC_DISPLAY=terminal"};
+        test_support::run_options o = test_support::terminal_options(dir, answers);
         o.timeout_ms = 60000;
         o.file_size_limit = file_limit;
         o.die_at_limit = die_at_limit;

@@ -15,16 +15,6 @@ namespace {
 
 using namespace view_test;
 
-constexpr key end_key{0, 0x4F}, pgup{0, 0x49};
-
-std::array<int, 3> dac(int i)
-{
-    vpc::outp(0x3C7, uint8_t(i));
-    std::array<int, 3> c{};
-    for (int& v : c) v = vpc::inp(0x3C9);
-    return c;
-}
-
 std::array<int, 3> rgb(const rgb_colour& c) { return {c.red, c.green, c.blue}; }
 std::array<int, 3> rgb6(const rgb_colour& c) { return {c.red >> 2, c.green >> 2, c.blue >> 2}; }
 

@@ -9,6 +9,7 @@
 #include "imageview/composite.h"
 #include "imageview/scaling.h"
 #include "imageview/sets.h"
+#include "tests/support/path_env.h"
 #include "view_fixture.h"
 
 namespace {
@@ -21,22 +22,8 @@ int red_value(int c, int l) { return (c * 7 + l * 11) & 0xFF; }
 int green_value(int c, int l) { return (c * 3 + l * 50 + 9) & 0xFF; }
 int blue_value(int c, int l) { return (255 - c - l) & 0xFF; }
 
-class composite : public view_fixture {
+class composite : public image_set_fixture {
 protected:
-    void SetUp() override
-    {
-        view_fixture::SetUp();
-        vpc::fe::console_reset();
-        vpc::fe::transcript_capture(true);
-        set_size = 3;
-        for (int k = 0; k < label_slot_count; ++k)
-            for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
-    }
-    void TearDown() override
-    {
-        vpc::fe::transcript_capture(false);
-        view_fixture::TearDown();
-    }
     // Set images 0-2: r.img, g.img, b.img of lines x samples after `header` bytes.
     // With bits 16 each sample is value << 8 plus a low byte that must not
     // show anywhere.
@@ -240,29 +227,6 @@ TEST_F(composite, quick_colour_stops_on_esc_and_missing_files)
     EXPECT_EQ(quick_color_display(0, 0, 0), -1);
 }
 
-// PATH holds only an empty directory for the life of the object.
-class path_without_welgrun {
-public:
-    explicit path_without_welgrun(const std::filesystem::path& dir)
-    {
-        if (const char* p = std::getenv("PATH")) saved_ = p;
-        std::filesystem::create_directories(dir);
-        setenv("PATH", dir.c_str(), 1);
-    }
-    ~path_without_welgrun()
-    {
-        if (saved_)
-            setenv("PATH", saved_->c_str(), 1);
-        else
-            unsetenv("PATH");
-    }
-    path_without_welgrun(const path_without_welgrun&) = delete;
-    path_without_welgrun& operator=(const path_without_welgrun&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 void type(const std::string& text)
 {
     for (char c : text) vpc::dev::key_push(uint8_t(c), vpc::fe::scan_of_char(uint8_t(c)));
@@ -271,7 +235,7 @@ void type(const std::string& text)
 TEST_F(composite, hand_over_refused_without_welgrun_on_path)
 {
     three_images(6, 8);
-    path_without_welgrun path(drives.root / "bin");
+    test_support::path_only path(drives.root / "bin");
     keys({});
     type("scene\r0\rtwo\r2\r");  // a rate of 0 or a word is asked again
     composite_dialogue(0, 1, 2, true);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "imageview_fixture.h"
+#include "script_steps.h"
+#include "tests/support/format.h"
 
 namespace {
 
@@ -31,20 +33,9 @@ double mercator(double lat) { return std::log(std::tan(M_PI / 4 + lat * rad / 2)
 double lat_of(double Y) { return (2 * std::atan(std::exp(mercator(lat0) - Y / pixels_per_radian)) - M_PI / 2) / rad; }
 double lon_of(double X) { return lon0 + X / pixels_per_radian / rad; }
 
-std::string format(const char* f, double a, double b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
+using test_support::format;
 
-// Script steps; the mouse counts four units a pixel except in the menu bar.
-std::string at(int x, int y) { return "mouse " + std::to_string(x * 4) + " " + std::to_string(y * 4) + "\n"; }
-std::string bar_at(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
-std::string menu(int i) { return bar_at(80 * i + 40, 5) + bar_at(80 * i + 40, 5) + "click left\n"; }
-std::string pick(int x, int y) { return at(x, y) + "click left\n"; }
-std::string close_pick(int x, int y) { return at(x, y) + "key Esc\n" + at(x, y); }
-std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n"; }
+using namespace script_steps;
 
 int run(const std::string& command)
 {
@@ -61,34 +52,19 @@ double number_after(const std::string& out, const std::string& text)
     return v;
 }
 
-struct scratch {
-    fs::path dir;
-    scratch()
-    {
-        std::string templ = (fs::temp_directory_path() / "digitize_run_XXXXXX").string();
-        if (mkdtemp(templ.data())) dir = templ;
-    }
-    ~scratch()
-    {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
-
 TEST(digitize_run, control_points_and_a_line_to_halvorn)
 {
-    scratch s;
-    ASSERT_FALSE(s.dir.empty());
+    const test_support::scratch_dir s("digitize_run");
     constexpr int lines = 150, samples = 200;
     std::string img;
     for (int y = 0; y < lines; ++y)
         for (int x = 0; x < samples; ++x) img.push_back(char((x + y) & 0xFF));
-    write_file(s.dir / "scene.img", img);
+    write_file(s.path / "scene.img", img);
     std::string pal = "grey\nend\n";
     for (int i = 0; i < 256; ++i)
         pal += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
-    write_file(s.dir / "scene.pal", pal);
-    write_file(s.dir / "scene.lbl",
+    write_file(s.path / "scene.pal", pal);
+    write_file(s.path / "scene.lbl",
                "image_lines = 150\nline_samples = 200\nimage_pointer = 'scene.img'\n"
                "pal_pointer = 'scene.pal'\nscan_rate = 300\nProjection = m\n60.0\n5.0\n2.0\n"
                "end\n");
@@ -100,30 +76,30 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn)
     std::string xyc;
     bool first = true;
     for (const auto& p : points) {
-        const std::string lat = format("%.6f", lat_of(p[1]), 0), lon = format("%.6f", lon_of(p[0]), 0);
+        const std::string lat = format("%.6f", lat_of(p[1])), lon = format("%.6f", lon_of(p[0]));
         if (!first) steps += menu(1);
         first = false;
         steps += pick(p[0], p[1]) + close_pick(p[0], p[1]) + answer(lat) + answer(lon);
-        xyc += lat + " " + lon + "\n" + format("%9.4lf %9.4lf", p[0], p[1]) + "\n";
+        xyc += lat + " " + lon + "\n" + format("%9.4lf %9.4lf", double(p[0]), double(p[1])) + "\n";
     }
     steps += menu(1);
     for (const auto& p : line) steps += pick(p[0], p[1]);
     steps += close_pick(160, 60) + menu(0) + menu(6) + "key y\n";
-    xyc += "*300\n    7\n" + format("%9.4lf %9.4lf", 40, 40) + "  " + format("%9.4lf %9.4lf", 80, 50) + "  " +
-           format("%9.4lf %9.4lf", 120, 45) + "\n" + format("%9.4lf %9.4lf", 160, 60) + "//\n";
-    write_file(s.dir / "steps.txt", steps);
+    xyc += "*300\n    7\n" + format("%9.4lf %9.4lf", 40.0, 40.0) + "  " + format("%9.4lf %9.4lf", 80.0, 50.0) + "  " +
+           format("%9.4lf %9.4lf", 120.0, 45.0) + "\n" + format("%9.4lf %9.4lf", 160.0, 60.0) + "//\n";
+    write_file(s.path / "steps.txt", steps);
 
-    const std::string in_dir = "cd '" + s.dir.string() + "' && timeout 60 env -i ";
+    const std::string in_dir = "cd '" + s.path.string() + "' && timeout 60 env -i ";
     ASSERT_EQ(
         run(in_dir + "VPC_SCRIPT=steps.txt VPC_MOUSE=on VPC_DRIVE_C=. '" TARNU_PATH "' /O scene.lbl > tarnu.out 2>&1"),
         0)
-        << read_file(s.dir / "tarnu.out");
-    ASSERT_EQ(read_file(s.dir / "scene.xyc"), xyc) << read_file(s.dir / "tarnu.out");
+        << read_file(s.path / "tarnu.out");
+    ASSERT_EQ(read_file(s.path / "scene.xyc"), xyc) << read_file(s.path / "tarnu.out");
 
     // Mercator about 5 E; Enter after the results; the line text wanted.
-    write_file(s.dir / "answers.in", "m\n5\n\ny\n");
+    write_file(s.path / "answers.in", "m\n5\n\ny\n");
     ASSERT_EQ(run(in_dir + "VPC_DISPLAY=terminal '" HALVORN_PATH "' scene < answers.in > halvorn.out 2>&1"), 0);
-    const std::string out = read_file(s.dir / "halvorn.out");
+    const std::string out = read_file(s.path / "halvorn.out");
     // halvorn's earth has a radius of 6367.65 km.
     EXPECT_NEAR(number_after(out, "\nscale = "), pixel_km * 6367.65 / earth_km, 2e-5) << out;
     EXPECT_NEAR(number_after(out, "\nrotation = "), 0.0, 1e-4) << out;
@@ -133,7 +109,7 @@ TEST(digitize_run, control_points_and_a_line_to_halvorn)
 
     // The line comes back as the latitudes and longitudes of its points.
     std::vector<double> got;
-    const std::string raw = read_file(s.dir / "scene.raw");
+    const std::string raw = read_file(s.path / "scene.raw");
     int attr = 0;
     char rest[16] = {};
     ASSERT_EQ(std::sscanf(raw.c_str(), "%d", &attr), 1) << raw;

@@ -2,7 +2,9 @@
 // the digitizing file both ways, scripted runs of the command, and the line
 // editor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "imageview/digitize.h"
 #include "imageview/digitize_edit.h"
+#include "script_steps.h"
 #include "view_fixture.h"
 
 namespace {
@@ -18,20 +21,7 @@ using namespace view_test;
 using imageview_test::read_file;
 using imageview_test::write_file;
 
-// ---------------------------------------------------------------- script steps
-// The mouse driver counts four units a pixel (mouse divisor 4), except in
-// the menu bar, which counts pixels while it runs.
-
-std::string at(int x, int y) { return "mouse " + std::to_string(x * 4) + " " + std::to_string(y * 4) + "\n"; }
-std::string bar_at(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
-// A menu bar title: its first poll (the release count) comes before the bar
-// puts the pointer back, so the move is given twice.
-std::string menu(int i) { return bar_at(80 * i + 40, 5) + bar_at(80 * i + 40, 5) + "click left\n"; }
-std::string sub(int i, int j) { return menu(i) + bar_at(80 * i + 40, 16 + 16 * j + 8) + "click left\n"; }
-std::string pick(int x, int y) { return at(x, y) + "click left\n"; }
-// A pick closed with Esc; the release wait after it polls once more.
-std::string close_pick(int x, int y) { return at(x, y) + "key Esc\n" + at(x, y); }
-std::string answer(const std::string& t) { return "type " + t + "\nkey Enter\n"; }
+using namespace script_steps;
 
 // ---------------------------------------------------------------- records
 
@@ -318,7 +308,8 @@ TEST_F(digitize, empty_entries_and_zoom_return_without_saving)
 // Control points and a deletion are changes: the rewrite question comes;
 // 'y' rewrites the digitizing file, any other key writes the whole updated
 // file to tarnu.xyc and leaves the original alone. Every control point goes
-// before the star, also one entered after an empty entry closed the header.
+// before the star, in the order entered, also those entered after an empty
+// entry closed the header.
 TEST_F(digitize, control_points_and_deletions_are_written)
 {
     const std::string point1 = pick(200, 401) + close_pick(200, 401) + answer("45.25") + answer("-122.5");
@@ -343,6 +334,9 @@ TEST_F(digitize, control_points_and_deletions_are_written)
          "45.25 -122.5\n 200.0000  401.0000\n*300\n", "45.25 -122.5\n 200.0000  401.0000\n"},
         {"points around a closing entry, y", "", empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2, 'y',
          "survey.xyc", two_points + "*300\n", two_points + "*\n"},
+        {"two points after a closing entry, y", "",
+         menu(1) + answer("7") + close_pick(10, 10) + menu(1) + point1 + menu(1) + point2, 'y', "survey.xyc",
+         two_points + "*300\n", two_points + "*\n"},
         {"points around a closing entry, n", loaded, empty + menu(1) + answer("7") + point1 + empty + menu(1) + point2,
          'n', "tarnu.xyc", two_points + "*300\n    3\n  10.0000   10.0000    50.0000   10.0000//\n",
          two_points + "*\n"},
@@ -460,6 +454,30 @@ TEST_F(digitize, discarded_edit_keeps_the_fetched_line)
     EXPECT_TRUE(run.used_up());
     EXPECT_EQ(c_file("tarnu.xyd"), record(3, {{10, 10}, {50, 10}}));
     EXPECT_EQ(read_pixel(0, 30, 10), 3);
+}
+
+// A fetched line is marked deleted in the segment file at once, before any
+// later write: a run that ends while the line is being edited holds the
+// mark when the file is read from outside before the run's streams are
+// flushed at its end.
+TEST_F(digitize, deletion_reaches_the_work_file_at_once)
+{
+    write_file(drives.c / "survey.xyc", "*\n 3\n 10 10  50 10//\n");
+    static std::string segment_file;
+    segment_file = (drives.c / "tarnu.xyd").string();
+    constexpr int marked = 10, not_marked = 11;
+    EXPECT_EXIT(
+        {
+            // Taken at the end of the run, before the streams are flushed.
+            std::atexit([] {
+                const std::string bytes = read_file(segment_file);
+                ::_exit(bytes.size() > 2 && bytes.substr(0, 2) == std::string("\xFD\xFF", 2) ? marked : not_marked);
+            });
+            // Get Line picks the line; the script ends in its editor.
+            scripted run(answer("survey") + menu(2) + pick(48, 10));
+            digitize_lines();
+        },
+        ::testing::ExitedWithCode(marked), "");
 }
 
 TEST_F(digitize, point_commands)

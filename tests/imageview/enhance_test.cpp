@@ -13,17 +13,6 @@ namespace {
 
 using namespace view_test;
 
-constexpr key end_key{0, 0x4F}, pgup{0, 0x49};
-
-// DAC entry i as 6-bit components.
-std::array<int, 3> dac(int i)
-{
-    vpc::outp(0x3C7, uint8_t(i));
-    std::array<int, 3> c{};
-    for (int& v : c) v = vpc::inp(0x3C9);
-    return c;
-}
-
 void fill_screen(uint8_t v) { fill_box(0, v, nullptr, 0, 0, screen_width, screen_height); }
 
 void paint(int x0, int y0, int w, int h, uint8_t v)

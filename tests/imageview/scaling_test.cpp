@@ -12,22 +12,8 @@ namespace {
 using namespace view_test;
 using imageview_test::write_file;
 
-class scaling : public view_fixture {
+class scaling : public image_set_fixture {
 protected:
-    void SetUp() override
-    {
-        view_fixture::SetUp();
-        vpc::fe::console_reset();
-        vpc::fe::transcript_capture(true);
-        set_size = 3;
-        for (int k = 0; k < label_slot_count; ++k)
-            for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
-    }
-    void TearDown() override
-    {
-        vpc::fe::transcript_capture(false);
-        view_fixture::TearDown();
-    }
     void image(int k, const char* name, int16_t lines, int16_t samples, int32_t header = 0)
     {
         image_label& l = image_labels[k];

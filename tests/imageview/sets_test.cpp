@@ -10,6 +10,7 @@
 #include "imageview/scaling.h"
 #include "imageview/sets.h"
 #include "screen/pickers.h"
+#include "tests/support/path_env.h"
 #include "view_fixture.h"
 
 namespace {
@@ -20,19 +21,12 @@ using imageview_test::write_file;
 
 int band(int k, int c, int l) { return (c * (k + 1) + l * 5 + k * 40) & 0xFF; }
 
-class set_menu : public view_fixture {
+class set_menu : public console_fixture {
 protected:
-    void SetUp() override
-    {
-        view_fixture::SetUp();
-        vpc::fe::console_reset();
-        vpc::fe::transcript_capture(true);
-    }
     void TearDown() override
     {
-        vpc::fe::transcript_capture(false);
         set_size = 0;
-        view_fixture::TearDown();
+        console_fixture::TearDown();
     }
     // n set images bandK.img of lines x samples.
     void image_set(int n, int16_t lines, int16_t samples)
@@ -245,35 +239,12 @@ TEST_F(set_menu, full_and_sub_image_scans)
     EXPECT_EQ(last_factor, view.view_factor);
 }
 
-// PATH holds only an empty directory for the life of the object.
-class path_without_welgrun {
-public:
-    explicit path_without_welgrun(const std::filesystem::path& dir)
-    {
-        if (const char* p = std::getenv("PATH")) saved_ = p;
-        std::filesystem::create_directories(dir);
-        setenv("PATH", dir.c_str(), 1);
-    }
-    ~path_without_welgrun()
-    {
-        if (saved_)
-            setenv("PATH", saved_->c_str(), 1);
-        else
-            unsetenv("PATH");
-    }
-    path_without_welgrun(const path_without_welgrun&) = delete;
-    path_without_welgrun& operator=(const path_without_welgrun&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // "make 8-bit color image" through to the hand-over: without welgrun on
 // the path the set menu comes back, and the composite has been written.
 TEST_F(set_menu, eight_bit_hand_over_returns_to_the_menu)
 {
     image_set(3, 6, 8);
-    path_without_welgrun path(drives.root / "bin");
+    test_support::path_only path(drives.root / "bin");
     keys({down, enter,                                     // make 8-bit color image
           enter, down, enter, down, down, enter, ch('y'),  // red, green, blue, confirmed
           enter});                                         // Use Current Parameters

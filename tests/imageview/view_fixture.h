@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "imageview/display.h"
 #include "imageview/label.h"
 #include "imageview/palette.h"
+#include "imageview/scaling.h"
 #include "imageview/search_dirs.h"
 #include "imageview/state.h"
 #include "imageview/view.h"
@@ -31,8 +33,17 @@ namespace view_test {
 
 using key = std::pair<uint8_t, uint8_t>;
 inline constexpr key enter{13, 0x1C}, esc{27, 0x01}, up{0, 0x48}, down{0, 0x50}, left{0, 0x4B}, right{0, 0x4D},
-    pgdn{0, 0x51}, home{0, 0x47}, alt_m{0, 0x32};
+    pgdn{0, 0x51}, pgup{0, 0x49}, home{0, 0x47}, end_key{0, 0x4F}, alt_m{0, 0x32};
 inline key ch(char c) { return {uint8_t(c), 0}; }
+
+// DAC entry i as 6-bit components.
+inline std::array<int, 3> dac(int i)
+{
+    vpc::outp(0x3C7, uint8_t(i));
+    std::array<int, 3> c{};
+    for (int& v : c) v = vpc::inp(0x3C9);
+    return c;
+}
 
 // Keys straight into the BIOS queue; when it runs dry a read gets Esc.
 inline void keys(const std::vector<key>& list)
@@ -182,6 +193,35 @@ protected:
         l.line_samples = samples;
         l.sample_bits = bits;
         return l;
+    }
+};
+
+// The view fixture with what the console prints captured.
+class console_fixture : public view_fixture {
+protected:
+    void SetUp() override
+    {
+        view_fixture::SetUp();
+        vpc::fe::console_reset();
+        vpc::fe::transcript_capture(true);
+    }
+    void TearDown() override
+    {
+        vpc::fe::transcript_capture(false);
+        view_fixture::TearDown();
+    }
+};
+
+// The set scaling and composite tests: a set of three images and identity
+// stretch tables.
+class image_set_fixture : public console_fixture {
+protected:
+    void SetUp() override
+    {
+        console_fixture::SetUp();
+        set_size = 3;
+        for (int k = 0; k < label_slot_count; ++k)
+            for (int i = 0; i < 256; ++i) stretch_table[k][i] = int16_t(i);
     }
 };
 

@@ -263,12 +263,19 @@ TEST_F(display, reduced_16_bit_image_shows_high_bytes)
 }
 
 // A display file is never written over a file the program reads, whatever
-// its name: the file is told by its identity. The image is drawn all the
-// same.
+// its name: the file is told by its identity. Nor is such a file drawn as
+// the display file, even when it is laid out as one and newer than the
+// image: the image is drawn.
 TEST_F(display, display_files_never_replace_a_file_read)
 {
     namespace fs = std::filesystem;
     const std::string image = raw_image(960, 1280, big);
+    // A 640 x 480 display file of the value 9, newer than the image.
+    const auto laid_out = [&] {
+        write_file(drives.c / "scene.xmg", std::string("\xE0\x01\x80\x02", 4) + std::string(640 * 480, '\x09'));
+        fs::last_write_time(drives.c / "scene.xmg",
+                            fs::last_write_time(drives.c / "scene.img") + std::chrono::seconds(10));
+    };
     std::string table = "grey\nend\n";
     for (int i = 0; i < 256; ++i)
         table += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
@@ -296,16 +303,25 @@ TEST_F(display, display_files_never_replace_a_file_read)
              write_file(drives.c / "scene.xmg", table);
              std::strcpy(image_labels[0].pal_pointer, "scene.xmg");
          }},
-        {"a channel of the set", "scene.img", "scene.xmg",
+        {"a channel of the set laid out as a display file", "scene.img", "scene.xmg",
          [&] {
-             write_file(drives.c / "scene.xmg", image);
+             laid_out();
              image_labels[1] = image_labels[0];
              std::strcpy(image_labels[1].image_pointer, "scene.xmg");
              set_size = 2;
          }},
+        {"a channel file of the description laid out as a display file", "scene.img", "scene.xmg",
+         [&] {
+             laid_out();
+             channel_input.flag = 1;
+             std::strcpy(channel_input.files[2], "scene.xmg");
+         }},
     };
     for (const input_case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case from the start: a new file may take the identity of one
+        // an earlier case read as text.
+        reset_search_dirs();
         for (const auto& e : fs::directory_iterator(drives.c)) fs::remove(e.path());
         write_file(drives.c / c.image, image);
         describe(c.image, 960, 1280);
@@ -315,6 +331,7 @@ TEST_F(display, display_files_never_replace_a_file_read)
         keys({});
         ASSERT_EQ(display_image(0), 1);
         set_size = 0;
+        channel_input = channel_input_record{};
         EXPECT_TRUE(read_file(drives.c / c.kept) == kept);
         EXPECT_EQ(full_view_wrong(big), 0);
     }

@@ -49,6 +49,10 @@ struct fake_tablet {
     std::vector<std::string> streams;
     std::vector<uint8_t> statuses;
     bool repeat_last = true;
+    // The repeats go out in bursts with a rest between them, so that the
+    // program gets a steady stream without this side spinning on the line.
+    static constexpr int repeat_interval_ms = 5;
+    static constexpr int reports_a_burst = 256;
 
     std::mutex lock;
     std::condition_variable arrived;
@@ -84,7 +88,7 @@ struct fake_tablet {
             std::string idle;
             while (!stop) {
                 pollfd p{master, POLLIN, 0};
-                if (::poll(&p, 1, idle.empty() ? 20 : 0) > 0) {
+                if (::poll(&p, 1, idle.empty() ? 20 : repeat_interval_ms) > 0) {
                     char buf[64];
                     const ssize_t n = ::read(master, buf, sizeof buf);
                     for (ssize_t k = 0; k < n; ++k) {
@@ -112,7 +116,9 @@ struct fake_tablet {
                         }
                     }
                 } else if (!idle.empty()) {
-                    send(idle + idle + idle + idle);
+                    std::string burst;
+                    for (int k = 0; k < reports_a_burst; ++k) burst += idle;
+                    send(burst);
                 }
             }
         });

@@ -1,24 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "pc/frontend.h"
 #include "tests/pc/tools/run_probe.h"
+#include "tests/support/scratch.h"
 
 using namespace vpc;
 
 namespace {
 
-std::string temp(const std::string& name) { return ::testing::TempDir() + name; }
-
-std::string write_file(const std::string& name, const std::string& text)
-{
-    const std::string path = temp(name);
-    std::ofstream(path) << text;
-    return path;
-}
+// Each test's files in a scratch directory of its own.
+struct scratch_files {
+    test_support::scratch_dir dir{"frontend"};
+    std::string operator()(const std::string& name) const { return (dir / name).string(); }
+    // Writes the text into the directory; its path.
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = (*this)(name);
+        test_support::write_file(path, text);
+        return path;
+    }
+};
 
 uint8_t widen(int v) { return uint8_t((v << 2) | (v >> 4)); }
 
@@ -53,6 +57,7 @@ void expect_same(const dev::screen_image& a, const dev::screen_image& b)
 // A screenshot is the picture in 8-bit RGB, read back the same.
 TEST(frontend_png, write_and_read_back)
 {
+    const scratch_files temp;
     dev::screen_image img;
     img.width = 3;
     img.height = 2;
@@ -72,6 +77,7 @@ TEST(frontend_png, write_and_read_back)
 // spans several stored blocks, and report a file they cannot create.
 TEST(frontend_png, both_writers_keep_the_pixels)
 {
+    const scratch_files temp;
     dev::screen_image small;
     small.width = 1;
     small.height = 1;
@@ -98,11 +104,10 @@ TEST(frontend_png, both_writers_keep_the_pixels)
 // script in a window gives the same file.
 TEST(frontend_shot, headless_and_window_agree)
 {
+    const scratch_files temp;
     if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
     const std::string headless_png = temp("fe_headless.png"), window_png = temp("fe_window.png");
-    std::remove(headless_png.c_str());
-    std::remove(window_png.c_str());
-    const std::string s1 = write_file("fe_shot1.txt", "shot " + headless_png + "\nkey q\n");
+    const std::string s1 = temp.write("fe_shot1.txt", "shot " + headless_png + "\nkey q\n");
     probe::result res = probe::run({"graphics", "p", "k"}, {"VPC_SCRIPT=" + s1}, "");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(res.out, "k:113\n");
@@ -113,7 +118,7 @@ TEST(frontend_shot, headless_and_window_agree)
 
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display for the window front end";
-    const std::string s2 = write_file("fe_shot2.txt", "shot " + window_png + "\nkey q\n");
+    const std::string s2 = temp.write("fe_shot2.txt", "shot " + window_png + "\nkey q\n");
     // Leaks inside the host's display libraries are not ours to report.
     res = probe::run({"graphics", "r", "p", "k"},
                      {"VPC_SCRIPT=" + s2, "VPC_DISPLAY=window", "VPC_SCALE=2", std::string("DISPLAY=") + display,
@@ -134,6 +139,7 @@ TEST(frontend_shot, headless_and_window_agree)
 // uncompressed, and says plainly why it cannot open a window.
 TEST(frontend_module, loaded_when_needed_and_missed_plainly)
 {
+    const scratch_files temp;
     namespace fs = std::filesystem;
     dev::screen_image flat;
     flat.width = 320;
@@ -151,8 +157,7 @@ TEST(frontend_module, loaded_when_needed_and_missed_plainly)
     const fs::path alone = dir / "vpc_probe";
     fs::copy_file(probe::path(), alone, fs::copy_options::overwrite_existing);
     const fs::path shot = dir / "shot.png";
-    fs::remove(shot);
-    const std::string script = write_file("fe_module.txt", "shot " + shot.string() + "\nkey q\n");
+    const std::string script = temp.write("fe_module.txt", "shot " + shot.string() + "\nkey q\n");
     probe::result res = probe::run({"graphics", "p", "k"}, {"VPC_SCRIPT=" + script}, "", 30, alone.string());
     ASSERT_EQ(res.status, 0) << res.err;
     dev::screen_image back;
@@ -173,8 +178,9 @@ TEST(frontend_module, loaded_when_needed_and_missed_plainly)
 // console program runs without one; VPC_MOUSE=off removes the driver.
 TEST(frontend_settings, values_and_display)
 {
+    const scratch_files temp;
     if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
-    const std::string s = write_file("fe_settings.txt", "key a\n");
+    const std::string s = temp.write("fe_settings.txt", "key a\n");
     struct row {
         std::vector<std::string> env;
         std::vector<std::string> args;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "pc/frontend.h"
 #include "tests/pc/tools/run_probe.h"
+#include "tests/support/scratch.h"
 
 using namespace vpc;
 
@@ -43,10 +43,11 @@ regs mouse(uint16_t fn, uint16_t bx = 0)
     return r;
 }
 
-std::string write_script(const std::string& name, const std::string& text)
+// Writes a script into the scratch directory; its path.
+std::string write_script(const test_support::scratch_dir& dir, const std::string& name, const std::string& text)
 {
-    const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << text;
+    const std::string path = (dir / name).string();
+    test_support::write_file(path, text);
     return path;
 }
 
@@ -123,8 +124,8 @@ TEST_F(script, typed_ahead)
 // press and a release at two polls; shots and dumps are not input.
 TEST_F(script, pointer_polls)
 {
-    const std::string dump = ::testing::TempDir() + "script_dump.txt";
-    std::remove(dump.c_str());
+    const test_support::scratch_dir dir("script");
+    const std::string dump = (dir / "script_dump.txt").string();
     load("mouse 100 50\nclick left\ndump " + dump + "\nkey Up\n");
     mouse(0);
     regs r = mouse(3);
@@ -150,7 +151,8 @@ TEST_F(script, pointer_polls)
 TEST(script_run, used_up_and_refused)
 {
     if (probe::path().empty()) GTEST_SKIP() << "vpc_probe is not built";
-    const std::string s1 = write_script("script_a.txt", "key a\nmouse 5 5\n");
+    const test_support::scratch_dir dir("script");
+    const std::string s1 = write_script(dir, "script_a.txt", "key a\nmouse 5 5\n");
     struct row {
         std::vector<std::string> args;
         int status;
@@ -170,7 +172,7 @@ TEST(script_run, used_up_and_refused)
         EXPECT_EQ(res.out, r.out);
         EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
     }
-    const std::string bad = write_script("script_b.txt", "key a\n\nwiggle 3\n");
+    const std::string bad = write_script(dir, "script_b.txt", "key a\n\nwiggle 3\n");
     const probe::result res = probe::run({"graphics", "k"}, {"VPC_SCRIPT=" + bad}, "");
     EXPECT_EQ(res.status, 2);
     EXPECT_EQ(res.out, "");

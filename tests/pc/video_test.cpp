@@ -257,7 +257,8 @@ TEST(video, banks_of_every_board_reach_rows_408_409_and_479)
 
 // A block of bytes lands exactly as one pokeb a byte: on the copy path of
 // the packed modes (banks, the end of the segment, the end of a 512 KB
-// memory) and on every other write path, with the same count of changes.
+// memory, the ends of a 32 KB window) and on every other write path, with
+// the same count of changes.
 TEST(video, poke_block_is_one_pokeb_a_byte)
 {
     struct row {
@@ -307,6 +308,12 @@ TEST(video, poke_block_is_one_pokeb_a_byte)
              gc(6, 0x09);
          },
          0xA800, 0x7F00, 0x200},
+        {"packed, window at B0000h, past its end", dev::board::et4000,
+         [] {
+             set_640x480x256(dev::board::et4000);
+             gc(6, 0x09);
+         },
+         0xB000, 0x7FE0, 0x40},
     };
     std::vector<uint8_t> bytes(0x10000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 8));

@@ -263,10 +263,9 @@ TEST(text, sample_sheet)
                 zoom.rgb[(size_t(y) * size_t(zoom.width) + size_t(x)) * 3 + size_t(k)] =
                     img.rgb[(size_t(200 + y / 3) * size_t(img.width) + size_t(x / 3)) * 3 + size_t(k)];
 
-    std::string dir = (std::filesystem::temp_directory_path() / "font_sheet_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const test_support::scratch_dir dir("font_sheet");
     for (const auto& [name, picture] : {std::pair{"font_sheet.png", &img}, std::pair{"font_zoom.png", &zoom}}) {
-        const std::string path = dir + "/" + name;
+        const std::string path = (dir / name).string();
         std::string err;
         EXPECT_TRUE(vpc::fe::png_write(path, *picture, err)) << err;
         vpc::dev::screen_image back;
@@ -275,5 +274,4 @@ TEST(text, sample_sheet)
         EXPECT_EQ(back.height, picture->height) << name;
         EXPECT_TRUE(back.rgb == picture->rgb) << name;
     }
-    std::filesystem::remove_all(dir);
 }

@@ -155,20 +155,11 @@ inline text_dump load_text_dump(const std::string& path)
     return d;
 }
 
-// A file name in the test's own scratch directory.
+// A file name in the scratch directory of the test program's run (a run of
+// its own under ctest), removed at the end.
 inline std::string scratch(const std::string& name)
 {
-    static const std::filesystem::path dir = [] {
-        const std::filesystem::path d =
-            std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("ui_scratch_" + std::to_string(getpid())), ec);
-        });
-        return d;
-    }();
+    static const test_support::scratch_dir dir("ui_scratch");
     return (dir / name).string();
 }
 

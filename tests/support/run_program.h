@@ -181,4 +181,25 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     return r;
 }
 
+// The options of a console program's run in dir on the terminal front end
+// (no script), with the input on its standard input.
+inline run_options terminal_options(const std::filesystem::path& dir, const std::string& input = "")
+{
+    run_options o;
+    o.dir = dir;
+    o.input = input;
+    o.env = {"VPC_DISPLAY=terminal", "VPC_SCRIPT"};
+    return o;
+}
+
+// Runs a console program so; killed after timeout_ms.
+inline run_result run_in_terminal(const std::string& program, const std::vector<std::string>& args,
+                                  const std::filesystem::path& dir, const std::string& input = "",
+                                  int timeout_ms = 20000)
+{
+    run_options o = terminal_options(dir, input);
+    o.timeout_ms = timeout_ms;
+    return run_program(program, args, o);
+}
+
 }  // namespace test_support
