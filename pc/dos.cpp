@@ -400,6 +400,15 @@ dos_replace::dos_replace(std::string_view dos_name, const char* mode)
         errno = EISDIR;
         return;
     }
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m += *p;
+    // A device or a pipe is no file to put another in place of: it is
+    // written where it is, and commit() reports how the writes went.
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        f_ = std::fopen(target.c_str(), m.c_str());
+        return;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode_bits_ = int(::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask);
@@ -408,9 +417,6 @@ dos_replace::dos_replace(std::string_view dos_name, const char* mode)
     std::string partial = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".new-XXXXXX";
     const int fd = ::mkstemp(partial.data());
     if (fd < 0) return;
-    std::string m;
-    for (const char* p = mode; *p; ++p)
-        if (*p != 't') m += *p;
     f_ = ::fdopen(fd, m.c_str());
     if (!f_) {
         ::close(fd);
@@ -440,6 +446,12 @@ dos_replace& dos_replace::operator=(dos_replace&& o) noexcept
 bool dos_replace::commit()
 {
     if (!f_) return false;
+    if (partial_.empty()) {  // written in place
+        const bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
+        const bool closed = std::fclose(f_) == 0;
+        f_ = nullptr;
+        return ok && closed;
+    }
     const int fd = fileno(f_);
     bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
     ok = ok && ::fchmod(fd, mode_t(mode_bits_)) == 0 && ::fsync(fd) == 0;
@@ -458,6 +470,7 @@ void dos_replace::abandon()
     if (!f_) return;
     std::fclose(f_);
     f_ = nullptr;
+    if (partial_.empty()) return;  // written in place
     ::unlink(partial_.c_str());
     let_go_partial(partial_);
     partial_.clear();

@@ -204,8 +204,9 @@ private:
 // flushed and closed. Until then the old file, or its absence, stays as it
 // was: a replacement that is dropped, that fails, or whose run ends first
 // (at exit, or on an interrupt, hang-up or termination signal) leaves no
-// partial file. Movable, not copyable; not a file for dos_fclose or
-// dos_close_all.
+// partial file. A name that names a device or a pipe is written in place
+// (there is no file to keep). Movable, not copyable; not a file for
+// dos_fclose or dos_close_all.
 class dos_replace {
 public:
     dos_replace() = default;

@@ -1,4 +1,5 @@
 // DOS names, wildcards, directory search, drives and program replacement.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -282,6 +283,28 @@ TEST_F(dos_fixture, replacement_takes_the_place_of_the_old_file_only_on_commit)
         EXPECT_FALSE(vpc::dos_replace(name)) << name;
     for (const char* mode : {"rb", "r+b", "a", ""}) EXPECT_FALSE(vpc::dos_replace("d:x.dat", mode)) << mode;
     EXPECT_FALSE(fs::exists(d / "x.dat"));
+}
+
+// A name that names a pipe (or a device) is written in place: the pipe stays
+// and takes the bytes, and nothing is made beside it.
+TEST_F(dos_fixture, replacement_of_a_pipe_writes_into_it)
+{
+    ASSERT_EQ(::mkfifo((d / "pipe.dat").c_str(), 0600), 0);
+    const int reader = ::open((d / "pipe.dat").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto before = entries(d);
+    {
+        vpc::dos_replace r("d:pipe.dat");
+        ASSERT_TRUE(r);
+        std::fputs("piped", r.get());
+        EXPECT_TRUE(r.commit());
+    }
+    char back[8] = {};
+    EXPECT_EQ(::read(reader, back, sizeof back - 1), 5);
+    ::close(reader);
+    EXPECT_STREQ(back, "piped");
+    EXPECT_TRUE(fs::is_fifo(d / "pipe.dat"));
+    EXPECT_EQ(entries(d), before);
 }
 
 // A write that fails (a full disk), a run that exits before the commit and a
