@@ -167,8 +167,9 @@ namespace {
 // An existing file that cannot be opened for writing where it is.
 bool unwritable(const std::string& path) { return !vpc::dos_file(path, "r+b"); }
 
-// The replacement through the list; a file that exists where the new one
-// would go and for which `refused` holds stops the search with nothing.
+// The replacement through the list. With keep, a file found where the new
+// one would go that is in keep or was read as text stops the search with
+// nothing.
 vpc::dos_replace replace_in_dirs(const char* name, const char* mode, const std::vector<file_stamp>* keep)
 {
     const std::string own(name);
