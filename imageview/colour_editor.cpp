@@ -122,18 +122,6 @@ void change_one_colour(image_label& label, int16_t& x, int16_t& y, int16_t& step
     }
 }
 
-// Draws the shown view again from the open image (after a detour through
-// text mode): the full view from its display file or the image, else the
-// zoomed part. Nothing when no image is open.
-void redraw_view()
-{
-    if (!image_fp.fp) return;
-    if (last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0)
-        plot_full_image(image_fp.fp, view.reduction, current_slot);
-    else
-        plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot);
-}
-
 // A two-line notice on the graphics screen until a key; what it covers is
 // put back.
 void notice(const char* line1, const char* line2)
@@ -163,10 +151,12 @@ bool save_new_table(image_label& label)
     if (key == 0) ui_getch();
     bool saved = true;
     if (key == 'y' && label.pal_pointer[0] != 0) {
-        if (vpc::dos_file f(open_in_dirs_wt(label.pal_pointer)); f) {
-            saved = write_colour_table(f.get(), label.palette, colour_count);
-            saved = f.close() && saved;
-            if (!saved) vpc::con_printf("Could not write '%s': the table is not saved.\n", label.pal_pointer);
+        // The new table replaces the file only once written whole.
+        if (vpc::dos_replace f = replace_in_dirs_wt(label.pal_pointer); f) {
+            saved = write_colour_table(f.get(), label.palette, colour_count) && f.commit();
+            if (!saved)
+                vpc::con_printf("Could not write '%s': the table is not saved, and the file is as it was.\n",
+                                label.pal_pointer);
         } else {
             saved = false;
             vpc::con_printf("Could not open '%s' for writing: the table is not saved.\n", label.pal_pointer);
@@ -176,20 +166,14 @@ bool save_new_table(image_label& label)
             if (ui_getch() == 0) ui_getch();
         }
     }
-    // The set-up loads the grey ramp; the editor's table and what was
-    // taken from the loaded one come back when the editor goes on.
-    const rgb_palette edited = label.palette;
-    const ui_colour_set colours = ui_colours;
-    const char kind = palette_kind;
-    setup_display();
+    // The editor goes on over the image with its edits.
     if (!saved) {
-        label.palette = edited;
-        ui_colours = colours;
-        palette_kind = kind;
+        show_view_again();
+        return false;
     }
+    setup_display();
     gfx_set_palette(&label.palette);
-    if (!saved) redraw_view();
-    return saved;
+    return true;
 }
 
 }  // namespace

@@ -154,10 +154,18 @@ bool write_screen_targa(std::FILE* f)
 void screen_dump()
 {
     const std::string name = next_dump_name();
-    vpc::dos_file f(name.empty() ? nullptr : open_in_dirs_wb(name.c_str()));
-    if (!f) { tarnu_fatal("Could not open output file.\n\n"); }
-    const bool written = write_screen_targa(f.get());
-    if (!f.close() || !written) { tarnu_fatal("Could not write output file %s.\n\n", name.c_str()); }
+    vpc::dos_replace f = name.empty() ? vpc::dos_replace() : replace_in_dirs_wb(name.c_str());
+    const bool opened = bool(f);
+    if (opened && write_screen_targa(f.get()) && f.commit()) return;
+    f.abandon();
+    text_mode();
+    if (opened)
+        vpc::con_printf("Could not write output file %s.\n\n", name.c_str());
+    else
+        vpc::con_printf("Could not open output file.\n\n");
+    vpc::con_printf("No screen dump is written.  Press a key to go back to the image.\n\n");
+    if (ui_getch() == 0) ui_getch();
+    show_view_again();
 }
 
 void histogram_command(int16_t slot, command_loop_values& v)

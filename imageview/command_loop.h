@@ -54,9 +54,9 @@ std::string next_dump_name();
 // first, colours from the current slot's palette. False when a write fails.
 bool write_screen_targa(std::FILE* f);
 
-// The screen dump command: creates next_dump_name() through the search
-// directories and writes it. A file that cannot be created or written ends
-// the program with a message in text mode.
+// The screen dump command: writes next_dump_name() through the search
+// directories, in place only once written whole. A file that cannot be
+// created or written is said in text mode; after a key the image comes back.
 void screen_dump();
 
 // The histogram command: the graph box placed and sized by the user, then

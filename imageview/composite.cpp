@@ -241,8 +241,13 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     for (int c = 0; c < 3; ++c)
         if (!files[c].open(image_labels[images[c]].image_pointer)) return -1;
 
+    // The two files replace their namesakes only once both are written, so
+    // that a failure leaves an earlier pair as it was. An information file
+    // that cannot be created is passed over.
     const std::string base = name ? name : "";
-    if (vpc::dos_file info(base + ".chn", "w"); info) {
+    const std::string info_name = base + ".chn", image_name = base + ".cmg";
+    vpc::dos_replace info = replace_file(info_name, "w");
+    if (info) {
         std::fprintf(info.get(), "SAMPLE_RATE = %d\n", int(rate));
         std::fprintf(info.get(), "CHANNEL_INPUT:\n");
         static const char* labels[3] = {"RED  ", "GREEN", "BLUE "};
@@ -254,9 +259,8 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
         }
     }
 
-    const std::string image_name = base + ".cmg";
     auto out_buffer = std::make_unique<char[]>(stream_buffer_bytes);
-    vpc::dos_file out(image_name, "wb");
+    vpc::dos_replace out = replace_file(image_name, "wb");
     if (!out) return -1;
     std::setvbuf(out.get(), out_buffer.get(), _IOFBF, stream_buffer_bytes);
 
@@ -299,17 +303,25 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
         if (ok) ok = std::fwrite(record.data(), 1, 3 * size_t(samples), out.get()) == 3 * size_t(samples);
     }
     vpc::con_printf("\n");
-    ok = out.close() && ok;
-    if (!ok) {
-        // An incomplete composite is not left to pass for a whole one.
-        vpc::dos_remove(image_name);
-        if (short_file)
-            vpc::con_printf("Image file '%s' ends early.\n", short_file);
-        else
-            vpc::con_printf("Could not write '%s'.\n", image_name.c_str());
-        return -1;
-    }
-    return 1;
+    // Both written out before either is put in place.
+    const auto written = [](const vpc::dos_replace& f) { return std::fflush(f.get()) == 0 && !std::ferror(f.get()); };
+    const char* failed = short_file ? short_file : ok ? nullptr : image_name.c_str();
+    bool image_replaced = false;
+    if (!failed && !written(out)) failed = image_name.c_str();
+    if (!failed && info && !written(info)) failed = info_name.c_str();
+    if (!failed && !(image_replaced = out.commit())) failed = image_name.c_str();
+    if (!failed && info && !info.commit()) failed = info_name.c_str();
+    if (!failed) return 1;
+    if (short_file)
+        vpc::con_printf("Image file '%s' ends early.\n", short_file);
+    else
+        vpc::con_printf("Could not write '%s'.\n", failed);
+    if (image_replaced)
+        vpc::con_printf("'%s' is written; '%s' is as it was.\n", image_name.c_str(), info_name.c_str());
+    else
+        vpc::con_printf("No composite is written; '%s' and '%s' are as they were.\n", image_name.c_str(),
+                        info_name.c_str());
+    return -1;
 }
 
 int32_t colour_image_size(int16_t lines, int16_t samples)

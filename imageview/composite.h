@@ -36,8 +36,9 @@ int16_t quick_color_plot(int16_t reduction, int16_t red, int16_t green, int16_t 
 
 // Writes name.chn and name.cmg from the three set images at sample rate
 // `rate`: 1 when written, 0 when rate is below 1 (nothing written), -1 when
-// a channel file cannot be opened or is short, or the .cmg cannot be
-// written.
+// a channel file cannot be opened or is short, or the .cmg (or a .chn that
+// could be created) cannot be written. Both replace earlier files of the
+// name only once both are written; an earlier pair stays as it was on -1.
 int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, const char* name);
 
 // The size argument of welgrun: lines x samples / 25000, at least 10.

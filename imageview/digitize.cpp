@@ -32,6 +32,7 @@ segment_scratch scratch_line;
 const char* const error_file_name = "tarnu.err";
 const char* const header_file_name = "tarnu.xyh";
 const char* const segment_file_name = "tarnu.xyd";
+const char* const unsaved_file_name = "tarnu.chg";
 
 namespace {
 
@@ -57,12 +58,40 @@ int read_record(std::FILE* f, int16_t& attr, int16_t& n, double* X, double* Y)
     return 1;
 }
 
+// What the run of the command in progress has changed in the work files.
+struct run_changes {
+    bool points = false;  // control points (the header file)
+    bool lines = false;   // lines saved, edited or deleted (the segment file)
+};
+const run_changes* changes_in_progress = nullptr;
+
+// A work file that could not take a change ends the program. The message
+// names the other work file where it holds changes of the run whole; the
+// one that failed may end in a part written, so it is not named.
+[[noreturn]] void work_file_failed(const char* name)
+{
+    std::string said = std::string("Could not write '") + name + "'.\n";
+    if (const run_changes* c = changes_in_progress) {
+        if (c->points && std::strcmp(name, header_file_name) != 0)
+            said += std::string("The control points are kept in '") + header_file_name + "'.\n";
+        if (c->lines && std::strcmp(name, segment_file_name) != 0)
+            said += std::string("The lines are kept in '") + segment_file_name + "'.\n";
+    }
+    tarnu_fatal("%s", said.c_str());
+}
+
 // Flushes a work file after a change: a change that did not reach it (ok
 // false, or a failed write or flush) ends the program, since a record half
 // written or written in the wrong place would misplace every later one.
 void flush_work_file(std::FILE* f, bool ok, const char* name)
 {
-    if (!ok || std::fflush(f) != 0 || std::ferror(f)) tarnu_fatal("Could not write '%s'.\n", name);
+    if (!ok || std::fflush(f) != 0 || std::ferror(f)) work_file_failed(name);
+}
+
+bool file_exists(const std::string& name)
+{
+    vpc::dos_stamp s;
+    return vpc::dos_stamp_of(name, s);
 }
 
 // The next white-space separated token; false at the end of the file. A
@@ -141,8 +170,9 @@ menu_item line_end_menu[] = {
 struct digitize_run {
     std::FILE* header = nullptr;
     std::FILE* segments = nullptr;
-    int16_t attr = -1;     // attribute of new lines, -1 until chosen
-    bool changed = false;  // a line saved, edited or deleted, or a control point entered
+    int16_t attr = -1;  // attribute of new lines, -1 until chosen
+    run_changes changes;
+    bool marked = false;  // the unsaved-changes marker made by this run
     bool header_closed = false;
     long star_at = -1;  // offset of the "*" line in the header file once it is closed
     std::string xyc_name;
@@ -159,6 +189,19 @@ bool pick(digitize_run& run, int16_t& x, int16_t& y)
     x = column;
     y = row;
     return left != 0 && right == 0;
+}
+
+bool changed(const digitize_run& run) { return run.changes.points || run.changes.lines; }
+
+// Before the work files take a change: the marker that tells a later run
+// that they may hold changes found nowhere else. It holds no byte, so a full
+// disk still takes it; a directory that does not ends the run before any
+// change.
+void mark_unsaved(digitize_run& run)
+{
+    if (run.marked) return;
+    if (!vpc::dos_file(unsaved_file_name, "wb").close()) work_file_failed(unsaved_file_name);
+    run.marked = true;
 }
 
 int16_t hold16(long v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
@@ -180,8 +223,9 @@ void save_line(digitize_run& run, int16_t n)
 {
     // A line without points has nothing to store.
     if (n < 1) return;
+    mark_unsaved(run);
+    run.changes.lines = true;
     append_segment(run.segments, run.attr, n);
-    run.changed = true;
 }
 
 // True when the text is one decimal number and nothing else (blanks around
@@ -229,6 +273,8 @@ std::string ask_coordinate(const char* which)
 // stays before the star.
 void add_control_point(digitize_run& run, const std::string& lat, const std::string& lon, double X, double Y)
 {
+    mark_unsaved(run);
+    run.changes.points = true;
     bool ok;
     if (run.header_closed)
         ok = std::fseek(run.header, run.star_at, SEEK_SET) == 0;
@@ -240,7 +286,6 @@ void add_control_point(digitize_run& run, const std::string& lat, const std::str
         ok = std::fputs("*\n", run.header) >= 0;
     }
     flush_work_file(run.header, ok, header_file_name);
-    run.changed = true;
 }
 
 void set_point(int16_t k, int16_t x, int16_t y)
@@ -335,10 +380,11 @@ void get_line(digitize_run& run)
     run.attr = attr;
     line_to_screen(n);
     // Deleted in place: the attr word negated.
+    mark_unsaved(run);
     set_record_attr(run.segments, offset, int16_t(-attr));
     if (edit_line(run.segments, &n, ui_colours.black, ui_colours.white, ui_colours.dark_grey, attr) != 'D') {
         // Saved with no point left, the line is deleted: a change as well.
-        run.changed = true;
+        run.changes.lines = true;
         if (n >= 1) append_segment(run.segments, attr, n);
         return;
     }
@@ -388,36 +434,106 @@ void pan(digitize_run& run)
     view.pan_y = pan_corner(std::trunc(dY / view.reduction + view.pan_y));
 }
 
-void quit(digitize_run& run)
+// The changes are written out: the work files hold nothing found nowhere
+// else.
+void unmark(digitize_run& run)
+{
+    if (run.marked) vpc::dos_remove(unsaved_file_name);
+    run.marked = false;
+}
+
+// The name that the updated file takes when the original is kept:
+// "tarnu.xyc", or after it the first free "tarnuN.xyc", so that neither the
+// original nor an updated file of an earlier run is replaced. Empty when
+// every name is taken.
+std::string free_updated_name(const std::string& original)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = n == 0 ? "tarnu.xyc" : "tarnu" + std::to_string(n) + ".xyc";
+        if (!same_word(name, original) && !file_exists(name)) return name;
+    }
+    return "";
+}
+
+[[noreturn]] void quit(digitize_run& run)
 {
     const char* const updated = "tarnu.xyc";
     const char* const name = run.xyc_name.c_str();
     vpc::con_printf("Do you wish to replace '%s' (the original data file)\n", name);
     vpc::con_puts(" with 'tarnu.xyc' (the updated file)?  (y or n)\n\n");
     const int key = vpc::getch();
-    if (key == 'y') {
-        if (write_xyc(name, updated) == 1) {
+    const std::string dest = key == 'y' ? run.xyc_name : free_updated_name(run.xyc_name);
+    if (!dest.empty() && write_xyc(dest.c_str(), updated) == 1) {
+        unmark(run);
+        if (key == 'y') {
             vpc::con_printf("'%s' has been updated with changes.\n", name);
         } else {
-            vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
-            vpc::con_printf("'%s' could not be updated with changes.\n", name);
+            vpc::con_printf("\n\nAll changes are only in '%s'.\n\n", dest.c_str());
+            if (dest != updated && !same_word(run.xyc_name, updated))
+                vpc::con_printf("'%s', of an earlier run, is kept as it was.\n\n", updated);
+            vpc::con_printf("No changes have been made to '%s'\n\n", name);
         }
-    } else if (same_word(run.xyc_name, updated)) {
-        // The updated file would overwrite the original: the changes stay
-        // in the work files.
-        vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);
-        vpc::con_printf("No changes have been made to '%s'\n\n", name);
-    } else {
-        if (write_xyc(updated, updated) == 1) {
-            vpc::con_puts("\n\nAll changes are only in 'tarnu.xyc'.\n\n");
-        } else {
-            vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
-            vpc::con_printf("'%s' could not be updated with changes.\n", updated);
-            vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);
-        }
-        vpc::con_printf("No changes have been made to '%s'\n\n", name);
+        vpc::pc_exit(0);
     }
-    vpc::pc_exit(0);
+    // The file that was to take the changes is as it was (or absent): they
+    // are in the work files alone, which the next run keeps aside.
+    vpc::con_puts("           !!!!!  WARNING  !!!!!\n\n");
+    vpc::con_printf("'%s' could not be updated with changes.\n", dest.empty() ? updated : dest.c_str());
+    vpc::con_printf("\n\nAll changes are only in '%s' and '%s'.\n\n", header_file_name, segment_file_name);
+    vpc::con_printf("No changes have been made to '%s'\n\n", name);
+    vpc::pc_exit(vpc::exit_failed);
+}
+
+// Quoted names joined by "and".
+std::string name_list(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "'" : " and '") + n + "'";
+    return list;
+}
+
+// Before the work files are made afresh: when a run before this one left
+// changes in them that it could not write out (its marker is there), they
+// are renamed to the first free "keptN.xyh" and "keptN.xyd" and that is
+// said. False when they could not all be renamed: what is left stays, the
+// marker too, and that is said.
+bool keep_earlier_changes()
+{
+    if (!file_exists(unsaved_file_name)) return true;
+    std::vector<std::string> held;
+    for (const char* work : {header_file_name, segment_file_name})
+        if (file_exists(work)) held.push_back(work);
+    std::string kept;
+    for (int n = 1; n < 1000 && kept.empty() && !held.empty(); ++n) {
+        const std::string base = "kept" + std::to_string(n);
+        if (!file_exists(base + ".xyh") && !file_exists(base + ".xyd")) kept = base;
+    }
+    std::vector<std::string> now;  // where the changes are afterwards
+    bool all = !kept.empty();
+    for (const std::string& work : held) {
+        const std::string as = kept + work.substr(work.find('.'));
+        const bool moved = !kept.empty() && vpc::dos_rename(work, as) == 0;
+        now.push_back(moved ? as : work);
+        all = all && moved;
+    }
+    if (held.empty()) {
+        vpc::dos_remove(unsaved_file_name);
+        return true;
+    }
+    text_mode();
+    if (all) {
+        vpc::dos_remove(unsaved_file_name);
+        vpc::con_printf("The changes of an earlier run were not written out: %s %s kept as %s.\n\n",
+                        name_list(held).c_str(), held.size() > 1 ? "are" : "is", name_list(now).c_str());
+    } else {
+        vpc::con_printf("The changes of an earlier run are only in %s, which could not all be kept aside.\n",
+                        name_list(now).c_str());
+        vpc::con_printf("Digitize does not start, so that they are not emptied.\n\n");
+    }
+    vpc::con_printf("Press a key to go back to the image.\n\n");
+    if (ui_getch() == 0) ui_getch();
+    show_view_again();
+    return all;
 }
 
 }  // namespace
@@ -602,7 +718,8 @@ int16_t write_xyc(const char* dest, const char* src)
             live.push_back({attr, n, {scratch_line.X, scratch_line.X + n}, {scratch_line.Y, scratch_line.Y + n}});
     }
     segments.close();
-    vpc::dos_file out_file = damaged ? vpc::dos_file() : vpc::dos_file(dest, "wt");
+    // dest is replaced only once written whole.
+    vpc::dos_replace out_file = damaged ? vpc::dos_replace() : replace_file(dest, "wt");
     if (!out_file) return -1;
     std::FILE* const out = out_file.get();
     vpc::con_printf("Transferring '%s' to '%s'\n", header_name.c_str(), dest);
@@ -624,7 +741,7 @@ int16_t write_xyc(const char* dest, const char* src)
         if (count % 10 == 0) vpc::con_printf("%c%6d", '\r', count);
     }
     vpc::con_printf("%cThere are %d segments in file\n", '\r', count);
-    if (!out_file.close()) return -1;
+    if (!out_file.commit()) return -1;
     return 1;
 }
 
@@ -632,6 +749,7 @@ int16_t write_xyc(const char* dest, const char* src)
 
 int16_t digitize_lines()
 {
+    if (!keep_earlier_changes()) return -1;
     vpc::dos_file(error_file_name, "wt").close();
     cross_colours[0] = 240;
     cross_colours[1] = 245;
@@ -645,6 +763,11 @@ int16_t digitize_lines()
     digitize_run run;
     run.header = header.get();
     run.segments = segments.get();
+    // A work file that fails names what the run keeps elsewhere.
+    struct in_progress {
+        explicit in_progress(const run_changes& c) { changes_in_progress = &c; }
+        ~in_progress() { changes_in_progress = nullptr; }
+    } progress(run.changes);
     std::string answer = ask("Give Input", "file name");
     answer = answer.substr(0, answer.find('.'));
     run.xyc_name = answer + ".xyc";
@@ -678,7 +801,12 @@ int16_t digitize_lines()
         case 'x':
             header.close();
             segments.close();
-            if (!run.changed) return 0;
+            if (!changed(run)) {
+                // A line fetched and put back: the work files hold what
+                // they were loaded with.
+                unmark(run);
+                return 0;
+            }
             text_mode();
             quit(run);
         default: break;

@@ -45,18 +45,27 @@ extern segment_scratch scratch_line;
 extern const char* const error_file_name;    // "tarnu.err"
 extern const char* const header_file_name;   // "tarnu.xyh"
 extern const char* const segment_file_name;  // "tarnu.xyd"
+// An empty file that is there while the work files may hold changes that
+// are nowhere else: made before a run's first change reaches them, removed
+// once the changes are written out.
+extern const char* const unsaved_file_name;  // "tarnu.chg"
 
-// The "Digitize" command. -1 when a work file cannot be created, 0 when the
+// The "Digitize" command. When a run before it left changes that it could
+// not write out, the work files are first renamed to the first free
+// "keptN.xyh" and "keptN.xyd", which is said (-1 when that cannot be done:
+// they are left alone). -1 when a work file cannot be created, 0 when the
 // user quits with nothing changed; after a line was saved, edited or deleted
 // or a control point entered it asks whether to rewrite the digitizing file
-// (else the whole updated file goes to "tarnu.xyc") and ends the program
-// (status 0).
+// (else the whole updated file goes to "tarnu.xyc", or to the first free
+// "tarnuN.xyc" when that name is taken) and ends the program: status 0, or 1
+// when the file could not be written (the changes are then only in the work
+// files, and the message says so).
 int16_t digitize_lines();
 
 // Writes the digitizing file dest (current directory) from the work files of
 // the base name of src (up to its first '.'): 1, or -1 when a file cannot be
-// opened or the writing fails. The work files are opened before dest is
-// created, so a failure leaves dest as it was.
+// opened or the writing fails. dest is replaced only once written whole, so
+// a failure leaves it as it was.
 int16_t write_xyc(const char* dest, const char* src);
 
 // Loads an open digitizing file: its control point part (CR and NUL left

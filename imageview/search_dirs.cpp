@@ -162,21 +162,50 @@ bool stamp_in_dirs(const char* name, file_stamp& out)
 
 bool read_as_text(const file_stamp& s) { return in_list(s, text_files_read); }
 
-std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep)
+namespace {
+
+// An existing file that cannot be opened for writing where it is.
+bool unwritable(const std::string& path) { return !vpc::dos_file(path, "r+b"); }
+
+// The replacement through the list. With keep, a file found where the new
+// one would go that is in keep or was read as text stops the search with
+// nothing.
+vpc::dos_replace replace_in_dirs(const char* name, const char* mode, const std::vector<file_stamp>* keep)
 {
     const std::string own(name);
     for (const std::string& path : paths_in_dirs(own)) {
-        if (vpc::dos_host_path(path, true).empty()) continue;  // no such directory: the open would fail
+        if (vpc::dos_host_path(path, true).empty()) continue;  // no such directory
         file_stamp s;
-        if (vpc::dos_stamp_of(path, s)) {
-            if (read_as_text(s) || in_list(s, keep)) return nullptr;
-        }
-        if (std::FILE* f = vpc::dos_fopen(path, "wb")) {
+        const bool exists = vpc::dos_stamp_of(path, s);
+        if (exists && keep && (read_as_text(s) || in_list(s, *keep))) return {};
+        // As a write in place: a directory or a file that cannot be written
+        // is passed over.
+        if (exists && unwritable(path)) continue;
+        vpc::dos_replace r(path, mode);
+        if (r) {
             set_field(last_file_name, own);
-            return f;
+            return r;
         }
+        if (exists) return {};
     }
-    return nullptr;
+    return {};
+}
+
+}  // namespace
+
+vpc::dos_replace replace_file(const std::string& name, const char* mode)
+{
+    file_stamp s;
+    if (vpc::dos_stamp_of(name, s) && unwritable(name)) return {};
+    return vpc::dos_replace(name, mode);
+}
+
+vpc::dos_replace replace_in_dirs_wt(const char* name) { return replace_in_dirs(name, "wt", nullptr); }
+vpc::dos_replace replace_in_dirs_wb(const char* name) { return replace_in_dirs(name, "wb", nullptr); }
+
+vpc::dos_replace replace_in_dirs_except(const char* name, const std::vector<file_stamp>& keep)
+{
+    return replace_in_dirs(name, "wb", &keep);
 }
 
 std::FILE* open_in_dirs_wt(const char* name) { return open_in_dirs(name, "wt"); }

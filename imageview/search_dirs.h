@@ -70,6 +70,20 @@ bool stamp_in_dirs(const char* name, file_stamp& out);
 // mode ("rt": descriptions, colour tables, menu files) since the start.
 bool read_as_text(const file_stamp& s);
 
-// Creates name through the list as open_in_dirs_wb does, except that it
-// never empties a file of `keep` or one read as text: none is returned then.
-std::FILE* create_in_dirs_except(const char* name, const std::vector<file_stamp>& keep);
+// A new file that replaces the one a DOS name names (vpc::dos_replace):
+// nothing is held where writing over that file would be refused as well (a
+// directory, a file that cannot be written, a directory that does not
+// exist). The old file, or its absence, stays as it was until commit().
+vpc::dos_replace replace_file(const std::string& name, const char* mode);
+
+// The replacing forms of open_in_dirs_wt and open_in_dirs_wb: the new file
+// goes where those would write, the first search directory that takes the
+// name, and replaces the file of that name there once committed; the name
+// goes to last_file_name. Where that directory holds the file but cannot
+// take a new one beside it, nothing is held (a later directory would leave
+// the old file to be found first).
+vpc::dos_replace replace_in_dirs_wt(const char* name);
+vpc::dos_replace replace_in_dirs_wb(const char* name);
+// As replace_in_dirs_wb, except that it never replaces a file of `keep` or
+// one read as text: nothing is held then.
+vpc::dos_replace replace_in_dirs_except(const char* name, const std::vector<file_stamp>& keep);

@@ -229,12 +229,12 @@ int16_t plot_full_image(std::FILE* fp, int16_t g, int16_t slot)
     if (g == 1 || name_taken) return 0;
 
     if (!images_known) images = images_read(fp, slot);
-    const vpc::dos_file out(create_in_dirs_except(name.c_str(), images));
-    if (!out) return 0;
-    // A file left short by a failed write is not used again: its size does
-    // not match and the image is drawn (and the file written) next time.
-    if (write_int16(out.get(), rows) && write_int16(out.get(), columns))
-        std::fwrite(shown.data(), 1, shown.size(), out.get());
+    // Replaced whole or not at all; one that cannot be written is no error:
+    // the image is drawn again next time.
+    vpc::dos_replace out = replace_in_dirs_except(name.c_str(), images);
+    if (out && write_int16(out.get(), rows) && write_int16(out.get(), columns) &&
+        std::fwrite(shown.data(), 1, shown.size(), out.get()) == shown.size())
+        out.commit();
     return 0;
 }
 
@@ -530,4 +530,29 @@ int16_t display_image(int16_t slot)
     }
     find_view_limits();
     return 1;
+}
+
+void redraw_view()
+{
+    if (!image_fp.fp) return;
+    if (last_factor == view.reduction && view.pan_x == 0 && view.pan_y == 0)
+        plot_full_image(image_fp.fp, view.reduction, current_slot);
+    else
+        plot_zoom_image(image_fp.fp, image_fp.factor, image_fp.slot);
+}
+
+void show_view_again()
+{
+    // The set-up loads the grey ramp; the table shown and what was taken
+    // from it come back.
+    image_label& label = image_labels[std::clamp<int16_t>(current_slot, 0, label_slot_count - 1)];
+    const rgb_palette table = label.palette;
+    const ui_colour_set colours = ui_colours;
+    const char kind = palette_kind;
+    setup_display();
+    label.palette = table;
+    ui_colours = colours;
+    palette_kind = kind;
+    gfx_set_palette(&label.palette);
+    redraw_view();
 }

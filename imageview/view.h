@@ -110,6 +110,16 @@ int16_t lowest_zoom_factor();
 // the factor in and out; w, h receive the box size.
 int16_t select_zoom_box(int16_t* x, int16_t* y, int16_t* w, int16_t* h, int16_t* step, int16_t* f);
 
+// Draws the shown view again from the open image: the full view (from its
+// display file or the image), else the zoomed part. Nothing when no image is
+// open.
+void redraw_view();
+
+// Back from a detour through text mode (a message, a question): the display
+// set up again with the current slot's colour table as it was (and the
+// interface colours taken from it), and the view drawn again.
+void show_view_again();
+
 // Sets view_extent from the border of the screen through the description's
 // georeference (-360 to 360 when there is none).
 void find_view_limits();

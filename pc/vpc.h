@@ -205,9 +205,9 @@ private:
 // was: a replacement that is dropped, that fails, or whose run ends first
 // (at exit, or on a signal that ends it: interrupt, quit, hang-up,
 // termination, a file past its size limit) leaves no partial file; a kill
-// leaves the old file whole and a hidden partial one beside it. A name that names a device or a pipe is written in place
-// (there is no file to keep). Movable, not copyable; not a file for
-// dos_fclose or dos_close_all.
+// leaves the old file whole and a hidden partial one beside it. A name that
+// names a device or a pipe is written in place (there is no file to keep).
+// Movable, not copyable; not a file for dos_fclose or dos_close_all.
 class dos_replace {
 public:
     dos_replace() = default;

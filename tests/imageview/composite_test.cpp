@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "imageview/composite.h"
 #include "imageview/scaling.h"
@@ -168,6 +173,45 @@ TEST_F(composite, failures_write_nothing_or_nothing_half_done)
     EXPECT_EQ(write_composite(0, 1, 2, 1, "short"), -1);
     EXPECT_FALSE(std::filesystem::exists(drives.c / "short.cmg"));
     EXPECT_NE(vpc::fe::transcript_take().find("Image file 'b.img' ends early.\n"), std::string::npos);
+}
+
+// No file this process writes grows past limit bytes from here on (a disk
+// that is full there: a write past it fails); RLIM_INFINITY lifts it.
+void full_disk_at(rlim_t limit)
+{
+    rlimit cap{};
+    getrlimit(RLIMIT_FSIZE, &cap);
+    cap.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &cap);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A full disk (a file-size limit in a process of its own) at the start, half
+// way or at the last byte of the composite: no file of the name changes, and
+// that is said.
+TEST_F(composite, full_disk_keeps_the_earlier_pair)
+{
+    three_images(40, 50);
+    write_file(drives.c / "out.chn", "earlier info\n");
+    write_file(drives.c / "out.cmg", "earlier image");
+    const std::vector<std::string> names = test_support::dir_names(drives.c);
+    constexpr long size = 4 + 3 * 40 * 50;
+    for (long limit : {0L, size / 2, size - 1}) {
+        EXPECT_EXIT(
+            {
+                full_disk_at(rlim_t(limit));
+                const int16_t result = write_composite(0, 1, 2, 1, "out");
+                full_disk_at(RLIM_INFINITY);  // the death test reads the message from a file
+                std::fputs(vpc::fe::transcript_take().c_str(), stderr);
+                std::exit(result == -1 ? 3 : 4);
+            },
+            ::testing::ExitedWithCode(3),
+            "Could not write 'out\\.cmg'\\.\nNo composite is written; 'out\\.cmg' and 'out\\.chn' are as they were\\.\n")
+            << limit;
+        EXPECT_EQ(read_file(drives.c / "out.chn"), "earlier info\n") << limit;
+        EXPECT_EQ(read_file(drives.c / "out.cmg"), "earlier image") << limit;
+        EXPECT_EQ(test_support::dir_names(drives.c), names) << limit;
+    }
 }
 
 TEST_F(composite, quick_colour_into_video_memory)

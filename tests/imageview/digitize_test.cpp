@@ -358,7 +358,7 @@ TEST_F(digitize, control_points_and_deletions_are_written)
         }
     }
     // An original named tarnu.xyc is not overwritten by 'n': the changes
-    // stay in the work files.
+    // go to the next free name.
     write_file(drives.c / "tarnu.xyc", loaded);
     {
         scripted run(answer("TARNU") + menu(1) + answer("7") + point1 + menu(6) + "key n\n");

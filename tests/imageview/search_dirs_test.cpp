@@ -1,5 +1,6 @@
 // Search directories: path splitting, the list built from drive arguments
-// and the display type, and opening through it on DOS drives.
+// and the display type, opening through it on DOS drives, and the files
+// that replace others through it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -201,6 +202,59 @@ TEST(search_dirs, over_long_joined_paths_are_skipped)
     EXPECT_EQ(read_stream(f), "whole name");
     vpc::dos_fclose(f);
     EXPECT_EQ(open_in_dirs_rb(std::string(100, 'n').c_str()), nullptr);
+}
+
+// A replacement through the list goes where a write through it goes, the
+// first directory that takes the name (a directory of that name is passed
+// over), and is there only once committed: until then, or when dropped, the
+// old file is as it was.
+TEST(search_dirs, replacements_go_where_writes_go)
+{
+    dos_drives drives;
+    write_file(drives.c / "XMG" / "held.pal", "per-type old");
+    write_file(drives.c / "current.pal", "current old");
+    fs::create_directories(drives.c / "XMG" / "dir.pal");
+    write_file(drives.c / "dir.pal", "beside a directory");
+    reset_search_dirs();
+    set_type('X');
+    build_search_dirs();
+    struct want {
+        const char* name;
+        fs::path where;
+        const char* old;  // null: none before
+    };
+    const want cases[] = {
+        {"new.tga", drives.c / "XMG" / "new.tga", nullptr},
+        {"held.pal", drives.c / "XMG" / "held.pal", "per-type old"},
+        {"current.pal", drives.c / "XMG" / "current.pal", nullptr},
+        {"dir.pal", drives.c / "dir.pal", "beside a directory"},
+    };
+    for (const want& w : cases) {
+        for (bool keep : {false, true}) {
+            vpc::dos_replace r = replace_in_dirs_wb(w.name);
+            ASSERT_TRUE(r) << w.name;
+            EXPECT_STREQ(last_file_name, w.name);
+            std::fputs("new", r.get());
+            EXPECT_EQ(fs::exists(w.where) ? read_file(w.where) : "(none)", w.old ? w.old : "(none)") << w.name;
+            if (!keep) continue;  // dropped at the end of the scope
+            ASSERT_TRUE(r.commit()) << w.name;
+            EXPECT_EQ(read_file(w.where), "new") << w.name;
+        }
+    }
+    EXPECT_EQ(read_file(drives.c / "current.pal"), "current old");
+    EXPECT_EQ(test_support::dir_names(drives.c / "XMG"), (std::vector<std::string>{"current.pal", "dir.pal", "held.pal", "new.tga"}));
+
+    // The guarded form never replaces a file read as text, nor one it is
+    // told to keep.
+    std::FILE* f = open_in_dirs_rt("held.pal");
+    ASSERT_NE(f, nullptr);
+    vpc::dos_fclose(f);
+    EXPECT_FALSE(replace_in_dirs_except("held.pal", {}));
+    file_stamp tga;
+    ASSERT_TRUE(stamp_in_dirs("new.tga", tga));
+    EXPECT_FALSE(replace_in_dirs_except("new.tga", {tga}));
+    EXPECT_TRUE(replace_in_dirs_except("other.xmg", {tga}));
+    EXPECT_EQ(read_file(drives.c / "XMG" / "held.pal"), "new");
 }
 
 }  // namespace

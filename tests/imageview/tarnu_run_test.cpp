@@ -1,8 +1,11 @@
 // tarnu run as a program, headless with a script: the /O, menu file,
-// chooser and slide show modes, their fatal messages, and the screen dump
-// compared with the image and colour table it shows.
+// chooser and slide show modes, their fatal messages, the screen dump
+// compared with the image and colour table it shows, and the files it
+// writes from its menus cut short by a full disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,9 +26,10 @@ using test_support::write_file;
 std::string tarnu_path() { return test_support::program_beside_test("tarnu"); }
 
 // Runs tarnu in dir (drive C:) headless with the script, no mouse, killed
-// after timeout_s seconds.
+// after timeout_s seconds; no file it writes may pass size_limit bytes (a
+// full disk there; -1 none).
 run_result run_tarnu(const std::vector<std::string>& args, const fs::path& dir, const std::string& script,
-                     int timeout_s = 30)
+                     int timeout_s = 30, long long size_limit = -1)
 {
     const fs::path script_file = dir / "steps.txt";
     {
@@ -37,6 +41,7 @@ run_result run_tarnu(const std::vector<std::string>& args, const fs::path& dir, 
     o.clear_vpc = true;
     o.env = {"VPC_SCRIPT=" + script_file.string(), "VPC_MOUSE=off", "VPC_DRIVE_C=" + dir.string()};
     o.timeout_ms = timeout_s * 1000;
+    o.file_size_limit = size_limit;
     return test_support::run_program(tarnu_path(), args, o);
 }
 
@@ -49,6 +54,10 @@ int blue(int i) { return (i * 5) & 0xFF; }
 
 const char* const quit = "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
 const char* const targa = "key Down\nkey Down\nkey Down\nkey Enter\n";
+const char* const colour = "key Down\nkey Down\nkey Enter\n";
+// The colour table editor's "save new table" and "exit color" (from it).
+const char* const save_table = "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+const char* const exit_colour = "key Down\nkey Enter\n";
 
 class tarnu_run : public ::testing::Test {
 protected:
@@ -71,6 +80,12 @@ protected:
         write_file(dir / "scene.lbl",
                    "image_lines = 120\r\nline_samples = 160\r\nimage_pointer = 'scene.img'\r\n"
                    "pal_pointer = 'scene.pal'\r\nend\r\n");
+    }
+    // The names in dir once a run has written its script there.
+    std::vector<std::string> names_with_script()
+    {
+        write_file(dir / "steps.txt", "");
+        return test_support::dir_names(dir);
     }
     // The dump holds the image's pixels in the table's colours, bottom row
     // first, and black (entry 0) beyond the image.
@@ -198,6 +213,90 @@ TEST_F(tarnu_run, slide_show_ends_by_itself)
     r = run_tarnu({"scan"}, dir, "", 20);
     ASSERT_FALSE(r.timed_out) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The three places a full disk can stop a file: at its first byte, half way
+// and at its last byte.
+std::vector<long long> cuts(long long size) { return {0, size / 2, size - 1}; }
+
+// "save new table" on a full disk: the colour table file stays as it was,
+// that is said, and the editor comes back with the edits; without a fault
+// the table replaces the file (which the editor then ends).
+TEST_F(tarnu_run, colour_table_save_cut_short_keeps_the_file)
+{
+    const std::string old_table = read_file(dir / "scene.pal");
+    const std::vector<std::string> names = names_with_script();
+    const std::string script =
+        std::string("key Esc\n") + colour + save_table + "key y\nkey a\n" + exit_colour + quit;
+    constexpr long long table_size = 256 * 16;  // "%3d %3d %3d %3d\n"
+    for (long long limit : cuts(table_size)) {
+        const run_result r = run_tarnu({"/O", "scene.lbl"}, dir, script, 30, limit);
+        ASSERT_FALSE(r.timed_out) << r.output;
+        EXPECT_EQ(r.status, 0) << limit << ": " << r.output;  // the user quits after the notice
+        EXPECT_NE(r.output.find("Could not write 'scene.pal': the table is not saved, and the file is as it was.\n"),
+                  std::string::npos)
+            << limit << ": " << r.output;
+        EXPECT_EQ(read_file(dir / "scene.pal"), old_table) << limit;
+        EXPECT_EQ(test_support::dir_names(dir), names) << limit;
+    }
+    const run_result r = run_tarnu({"/O", "scene.lbl"}, dir, std::string("key Esc\n") + colour + save_table + "key y\n");
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string table;
+    for (int i = 0; i < 256; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d %3d %3d %3d\n", i, red(i), green(i), blue(i));
+        table += line;
+    }
+    EXPECT_EQ(read_file(dir / "scene.pal"), table);
+}
+
+// A screen dump on a full disk leaves no file, says so, and the image comes
+// back for the next command.
+TEST_F(tarnu_run, screen_dump_cut_short_leaves_no_file)
+{
+    const std::vector<std::string> names = names_with_script();
+    for (long long limit : cuts(18 + 4 * 640 * 480)) {
+        const run_result r =
+            run_tarnu({"/O", "scene.lbl"}, dir, std::string("key Esc\n") + targa + "key a\n" + quit, 30, limit);
+        ASSERT_FALSE(r.timed_out) << r.output;
+        EXPECT_EQ(r.status, 0) << limit << ": " << r.output;
+        EXPECT_NE(r.output.find("Could not write output file tarnu0.tga.\n\nNo screen dump is written."),
+                  std::string::npos)
+            << limit << ": " << r.output;
+        EXPECT_EQ(test_support::dir_names(dir), names) << limit;
+    }
+}
+
+// The display file of a reduced image on a full disk: the earlier one (out
+// of date here, so it is written again) stays as it was, without a word, as
+// any display file that cannot be written; without a fault it is replaced.
+TEST_F(tarnu_run, display_file_cut_short_keeps_the_old_one)
+{
+    constexpr int wide = 642, rows = 4;  // shown at reduction 2: 321 x 2
+    std::string img;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < wide; ++x) img.push_back(char(pixel(x, y)));
+    write_file(dir / "wide.img", img);
+    write_file(dir / "wide.lbl", "image_lines = 4\nline_samples = 642\nimage_pointer = 'wide.img'\n"
+                                 "pal_pointer = 'scene.pal'\nend\n");
+    write_file(dir / "wide.xmg", "old");
+    fs::last_write_time(dir / "wide.xmg", fs::last_write_time(dir / "wide.img") - std::chrono::hours(24));
+    const std::vector<std::string> names = names_with_script();
+    std::string shown = {2, 0, char(321 & 0xFF), char(321 >> 8)};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 321; ++c) shown.push_back(char(pixel(2 * c, 2 * r)));
+    for (long long limit : cuts(static_cast<long long>(shown.size()))) {
+        const run_result r = run_tarnu({"/O", "wide.lbl"}, dir, std::string("key Esc\n") + quit, 30, limit);
+        ASSERT_FALSE(r.timed_out) << r.output;
+        EXPECT_EQ(r.status, 0) << limit << ": " << r.output;
+        EXPECT_EQ(read_file(dir / "wide.xmg"), "old") << limit;
+        EXPECT_EQ(test_support::dir_names(dir), names) << limit;
+    }
+    const run_result r = run_tarnu({"/O", "wide.lbl"}, dir, std::string("key Esc\n") + quit);
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(dir / "wide.xmg"), shown);
 }
 
 }  // namespace
