@@ -500,21 +500,14 @@ std::string name_list(const std::vector<std::string>& names)
 bool keep_earlier_changes()
 {
     if (!file_exists(unsaved_file_name)) return true;
-    std::vector<std::string> held;
-    for (const char* work : {header_file_name, segment_file_name})
-        if (file_exists(work)) held.push_back(work);
-    std::string kept;
-    for (int n = 1; n < 1000 && kept.empty() && !held.empty(); ++n) {
-        const std::string base = "kept" + std::to_string(n);
-        if (!file_exists(base + ".xyh") && !file_exists(base + ".xyd")) kept = base;
-    }
-    std::vector<std::string> now;  // where the changes are afterwards
-    bool all = !kept.empty();
-    for (const std::string& work : held) {
-        const std::string as = kept + work.substr(work.find('.'));
-        const bool moved = !kept.empty() && vpc::dos_rename(work, as) == 0;
-        now.push_back(moved ? as : work);
-        all = all && moved;
+    std::vector<std::string> moved;
+    const bool all = vpc::dos_keep_aside({header_file_name, segment_file_name}, moved);
+    std::vector<std::string> held, now;  // the work files with changes, and where the changes are afterwards
+    const char* const work[] = {header_file_name, segment_file_name};
+    for (size_t k = 0; k < moved.size(); ++k) {
+        if (moved[k].empty()) continue;
+        held.push_back(work[k]);
+        now.push_back(moved[k]);
     }
     if (held.empty()) {
         vpc::dos_remove(unsaved_file_name);

@@ -288,35 +288,22 @@ bool file_exists(const std::string& name)
     return vpc::dos_stamp_of(name, st);
 }
 
-bool file_empty(const char* name)
-{
-    vpc::dos_file f(name, "rb");
-    return !f || std::fgetc(f.get()) == EOF;
-}
-
-// The work files of an earlier run that are not empty, renamed to
-// kept<NNNN> with their own extensions, one number for all of them; false,
-// with a message, when one cannot be.
+// The work files of an earlier run that are not empty, kept aside
+// (vpc::dos_keep_aside); false, with a message, when one cannot be.
 bool keep_work_files_aside()
 {
-    std::vector<std::string> kept_names;
-    for (int n = 1; n <= 9999 && kept_names.empty(); ++n) {
-        char base[16];
-        std::snprintf(base, sizeof base, "kept%04d", n);
-        for (const char* work : work_file_names) kept_names.push_back(base + std::string(std::strchr(work, '.')));
-        if (std::any_of(kept_names.begin(), kept_names.end(), file_exists)) kept_names.clear();
-    }
-    for (size_t k = 0; k < std::size(work_file_names); ++k) {
+    std::vector<std::string> now;
+    const bool all = vpc::dos_keep_aside({std::begin(work_file_names), std::end(work_file_names)}, now);
+    for (size_t k = 0; k < now.size(); ++k) {
         const char* work = work_file_names[k];
-        if (file_empty(work)) continue;
-        if (kept_names.empty() || vpc::dos_rename(work, kept_names[k]) != 0) {
+        if (now[k].empty()) continue;
+        if (now[k] == work)
             vpc::con_printf("Could not keep '%s' of an earlier run aside, so it is not started anew.\n\n", work);
-            return false;
-        }
-        vpc::con_printf("'%s' of an earlier run, whose changes no line text holds, is kept as '%s'.\n\n", work,
-                        kept_names[k].c_str());
+        else
+            vpc::con_printf("'%s' of an earlier run, whose changes no line text holds, is kept as '%s'.\n\n", work,
+                            now[k].c_str());
     }
-    return true;
+    return all;
 }
 
 }  // namespace

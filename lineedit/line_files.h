@@ -145,7 +145,7 @@ int16_t load_bin_segment(std::FILE* bin, int32_t offset, working_segment& buf);
 // directory, resets the line state and sets the mark "skarvel.run", which
 // stays until mark_changes_written: while it is there no line text holds
 // the run's changes. When an earlier run left the mark, its work files that
-// are not empty are first kept aside as kept<NNNN>.tmp and .out (the first
+// are not empty are first kept aside as kept<N>.tmp and .out (the first
 // number that neither name has), each with a message. 0; -1 when the temp
 // file cannot be created, -2 when the scratch file cannot, -3 when a work
 // file to be kept cannot be (a message says so; nothing is emptied), -4

@@ -484,6 +484,43 @@ void dos_close_all()
     for (std::FILE* f : files) std::fclose(f);
 }
 
+bool dos_keep_aside(const std::vector<std::string>& names, std::vector<std::string>& now)
+{
+    auto exists = [](const std::string& name) {
+        const resolved r = resolve(name);
+        struct stat st;
+        return r.ok && ::lstat(r.host.c_str(), &st) == 0;
+    };
+    auto holds_something = [](const std::string& name) {
+        const resolved r = resolve(name);
+        struct stat st;
+        return r.ok && ::stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    };
+    auto extension = [](const std::string& name) {
+        const size_t dot = name.rfind('.');
+        return dot == std::string::npos ? std::string() : name.substr(dot);
+    };
+    std::string base;
+    for (int n = 1; n <= 9999 && base.empty(); ++n) {
+        base = "kept" + std::to_string(n);
+        for (const std::string& name : names)
+            if (exists(base + extension(name))) base.clear();
+    }
+    now.clear();
+    bool all = true;
+    for (const std::string& name : names) {
+        if (!holds_something(name)) {
+            now.emplace_back();
+            continue;
+        }
+        const std::string kept = base + extension(name);
+        const bool moved = !base.empty() && dos_rename(name, kept) == 0;
+        now.push_back(moved ? kept : name);
+        all = all && moved;
+    }
+    return all;
+}
+
 int dos_remove(std::string_view dos_name)
 {
     const resolved r = resolve(dos_name);

@@ -237,6 +237,15 @@ private:
     int mode_bits_ = 0;    // permissions it takes: the old file's, else the usual ones
 };
 
+// Keeps the work files of an earlier run aside before they are started
+// anew: each of `names` (plain names in the current directory) that holds
+// anything is renamed to kept<N> with its own extension, N the first number
+// that none of those names has, so that no file kept before is replaced.
+// `now` gets where each one is afterwards: its kept name, its own name where
+// it could not be renamed, or "" where it held nothing. False when one could
+// not be renamed.
+bool dos_keep_aside(const std::vector<std::string>& names, std::vector<std::string>& now);
+
 // Removes and renames by DOS name; 0 on success, -1 on failure.
 int dos_remove(std::string_view dos_name);
 int dos_rename(std::string_view from, std::string_view to);

@@ -370,18 +370,18 @@ TEST_F(line_files, unwritten_work_files_kept_aside_at_the_next_start)
     ASSERT_EQ(open_work_files(), 0);
     EXPECT_TRUE(fs::exists(dir / "skarvel.run"));
     const std::string work = run_with_a_record();
-    save(dir / "kept0001.out", "taken");
+    save(dir / "kept1.out", "taken");
     ASSERT_EQ(open_work_files(), 0);
-    EXPECT_EQ(load(dir / "kept0002.tmp"), work);
+    EXPECT_EQ(load(dir / "kept2.tmp"), work);
     EXPECT_EQ(fs::file_size(dir / "skarvel.tmp"), 0u);
     EXPECT_NE(console().find("'skarvel.tmp' of an earlier run, whose changes no line text holds, is kept as "
-                             "'kept0002.tmp'.\n\n"),
+                             "'kept2.tmp'.\n\n"),
               std::string::npos);
     run_with_a_record();
     ASSERT_EQ(open_work_files(), 0);
-    EXPECT_EQ(load(dir / "kept0002.tmp"), work);
-    EXPECT_EQ(load(dir / "kept0003.tmp"), work);
-    EXPECT_NE(console().find("is kept as 'kept0003.tmp'"), std::string::npos);
+    EXPECT_EQ(load(dir / "kept2.tmp"), work);
+    EXPECT_EQ(load(dir / "kept3.tmp"), work);
+    EXPECT_NE(console().find("is kept as 'kept3.tmp'"), std::string::npos);
 
     close_work_files();
     ASSERT_EQ(open_work_files(), 0);  // an empty work file
@@ -390,10 +390,10 @@ TEST_F(line_files, unwritten_work_files_kept_aside_at_the_next_start)
     EXPECT_FALSE(fs::exists(dir / "skarvel.run"));
     close_work_files();
     ASSERT_EQ(open_work_files(), 0);
-    EXPECT_FALSE(fs::exists(dir / "kept0004.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "kept4.tmp"));
     EXPECT_EQ(console().find("is kept as"), std::string::npos);
     EXPECT_EQ(fs::file_size(dir / "skarvel.tmp"), 0u);
-    EXPECT_EQ(load(dir / "kept0001.out"), "taken");
+    EXPECT_EQ(load(dir / "kept1.out"), "taken");
 }
 
 // Points read a block at a time: a whole run over several blocks reads back

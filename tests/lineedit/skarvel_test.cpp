@@ -257,9 +257,9 @@ TEST_F(skarvel_run, line_text_cut_short)
         const char* copy;  // where the next run keeps skarvel.tmp, if it does
     } rows[] = {
         {at_start, shift_keys, "Held only in memory: the shift.\n\n", nullptr},
-        {in_middle, add_keys + shift_keys, records + "Held only in memory: the shift.\n\n", "kept0001.tmp"},
+        {in_middle, add_keys + shift_keys, records + "Held only in memory: the shift.\n\n", "kept1.tmp"},
         {at_last_byte, delete_keys + add_keys + shift_keys,
-         records + "Held only in memory: 1 deletion(s) and the shift.\n\n", "kept0002.tmp"},
+         records + "Held only in memory: 1 deletion(s) and the shift.\n\n", "kept2.tmp"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.at);
@@ -292,9 +292,9 @@ TEST_F(skarvel_run, line_text_cut_short)
         }
         if (!r.copy) { EXPECT_FALSE(has("is kept as")) << out; }
     }
-    EXPECT_EQ(load(dir / "kept0001.tmp").size(), load(dir / "kept0002.tmp").size());
-    EXPECT_FALSE(exists("kept0001.out"));  // skarvel.out is never written
-    EXPECT_FALSE(exists("kept0003.tmp"));
+    EXPECT_EQ(load(dir / "kept1.tmp").size(), load(dir / "kept2.tmp").size());
+    EXPECT_FALSE(exists("kept1.out"));  // skarvel.out is never written
+    EXPECT_FALSE(exists("kept3.tmp"));
 }
 
 // An output that cannot be made (its directory does not exist) is not the
@@ -391,9 +391,9 @@ TEST_F(skarvel_run, killed_while_writing_the_line_text_then_started_again)
 
     EXPECT_EQ(run("/a test", view_keys), 0) << out;
     EXPECT_TRUE(
-        has("'skarvel.tmp' of an earlier run, whose changes no line text holds, is kept as 'kept0001.tmp'.\n\n"))
+        has("'skarvel.tmp' of an earlier run, whose changes no line text holds, is kept as 'kept1.tmp'.\n\n"))
         << out;
-    EXPECT_EQ(load(dir / "kept0001.tmp"), work);
+    EXPECT_EQ(load(dir / "kept1.tmp"), work);
     EXPECT_EQ(fs::file_size(dir / "skarvel.tmp"), 0u);
     EXPECT_TRUE(load(dir / "coast.raw") == old_text);
     // That run made no change: the one after it keeps nothing.
