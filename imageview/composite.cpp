@@ -246,7 +246,7 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     // that cannot be created is passed over.
     const std::string base = name ? name : "";
     const std::string info_name = base + ".chn", image_name = base + ".cmg";
-    vpc::dos_replace info = replace_file(info_name, "w");
+    vpc::dos_replace info = vpc::dos_replace(info_name, "w");
     if (info) {
         std::fprintf(info.get(), "SAMPLE_RATE = %d\n", int(rate));
         std::fprintf(info.get(), "CHANNEL_INPUT:\n");
@@ -260,7 +260,7 @@ int16_t write_composite(int16_t red, int16_t green, int16_t blue, int16_t rate, 
     }
 
     auto out_buffer = std::make_unique<char[]>(stream_buffer_bytes);
-    vpc::dos_replace out = replace_file(image_name, "wb");
+    vpc::dos_replace out = vpc::dos_replace(image_name, "wb");
     if (!out) return -1;
     std::setvbuf(out.get(), out_buffer.get(), _IOFBF, stream_buffer_bytes);
 

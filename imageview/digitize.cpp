@@ -712,7 +712,7 @@ int16_t write_xyc(const char* dest, const char* src)
     }
     segments.close();
     // dest is replaced only once written whole.
-    vpc::dos_replace out_file = damaged ? vpc::dos_replace() : replace_file(dest, "wt");
+    vpc::dos_replace out_file = damaged ? vpc::dos_replace() : vpc::dos_replace(dest, "wt");
     if (!out_file) return -1;
     std::FILE* const out = out_file.get();
     vpc::con_printf("Transferring '%s' to '%s'\n", header_name.c_str(), dest);

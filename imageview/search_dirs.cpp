@@ -193,13 +193,6 @@ vpc::dos_replace replace_in_dirs(const char* name, const char* mode, const std::
 
 }  // namespace
 
-vpc::dos_replace replace_file(const std::string& name, const char* mode)
-{
-    file_stamp s;
-    if (vpc::dos_stamp_of(name, s) && unwritable(name)) return {};
-    return vpc::dos_replace(name, mode);
-}
-
 vpc::dos_replace replace_in_dirs_wt(const char* name) { return replace_in_dirs(name, "wt", nullptr); }
 vpc::dos_replace replace_in_dirs_wb(const char* name) { return replace_in_dirs(name, "wb", nullptr); }
 

@@ -70,12 +70,6 @@ bool stamp_in_dirs(const char* name, file_stamp& out);
 // mode ("rt": descriptions, colour tables, menu files) since the start.
 bool read_as_text(const file_stamp& s);
 
-// A new file that replaces the one a DOS name names (vpc::dos_replace):
-// nothing is held where writing over that file would be refused as well (a
-// directory, a file that cannot be written, a directory that does not
-// exist). The old file, or its absence, stays as it was until commit().
-vpc::dos_replace replace_file(const std::string& name, const char* mode);
-
 // The replacing forms of open_in_dirs_wt and open_in_dirs_wb: the new file
 // goes where those would write, the first search directory that takes the
 // name, and replaces the file of that name there once committed; the name

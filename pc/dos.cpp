@@ -400,6 +400,8 @@ dos_replace::dos_replace(std::string_view dos_name, const char* mode)
         errno = EISDIR;
         return;
     }
+    // A file that could not be written over in place is not replaced either.
+    if (::lstat(target.c_str(), &st) == 0 && ::access(target.c_str(), W_OK) != 0) return;
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't') m += *p;

@@ -212,8 +212,9 @@ class dos_replace {
 public:
     dos_replace() = default;
     // mode: "w", "wb", "wt", "w+", "w+b" ...; false (operator bool) when the
-    // name is a directory, its drive has no disk, its directory does not
-    // exist or the new file cannot be made there.
+    // name is a directory or a file that may not be written, its drive has
+    // no disk, its directory does not exist or the new file cannot be made
+    // there.
     explicit dos_replace(std::string_view dos_name, const char* mode = "wb");
     dos_replace(dos_replace&& o) noexcept { *this = std::move(o); }
     dos_replace& operator=(dos_replace&& o) noexcept;

@@ -285,6 +285,19 @@ TEST_F(dos_fixture, replacement_takes_the_place_of_the_old_file_only_on_commit)
     EXPECT_FALSE(fs::exists(d / "x.dat"));
 }
 
+// A file that may not be written is not replaced either, as a write over it
+// in place would fail (root may write any file, so nothing is refused then).
+TEST_F(dos_fixture, replacement_refuses_a_file_that_may_not_be_written)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    write_file(d / "locked.dat", "locked");
+    fs::permissions(d / "locked.dat", fs::perms(0444));
+    const auto before = entries(d);
+    EXPECT_FALSE(vpc::dos_replace("d:locked.dat"));
+    EXPECT_EQ(read_file(d / "locked.dat"), "locked");
+    EXPECT_EQ(entries(d), before);
+}
+
 // A name that names a pipe (or a device) is written in place: the pipe stays
 // and takes the bytes, and nothing is made beside it.
 TEST_F(dos_fixture, replacement_of_a_pipe_writes_into_it)
